@@ -1,0 +1,10 @@
+// PLACEHOLDER until this file is written: answers as an unknown command.
+#include "gateway/commands.h"
+#include "gateway/messages.h"
+
+namespace ekvara {
+
+void cmd_xdc_show(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
+void cmd_xdc_get(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
+
+}  // namespace ekvara

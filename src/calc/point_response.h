@@ -1,0 +1,21 @@
+// The spatial impulse response of a whole aperture at one field point.
+#pragma once
+
+#include <vector>
+
+#include "aperture/aperture.h"
+#include "gateway/sim_state.h"
+#include "signal/signal.h"
+
+namespace ekvara {
+
+// Delay (s) and weight of every physical element at P from the focus and apodization time
+// lines, each element looked up at its own one-way time of flight |P - center_i|/c.
+// delays and apods are resized to n_physical.
+void element_delays_and_apodization(const sim_state& st, const aperture& ap, const point3& P,
+                                    std::vector<double>& delays, std::vector<double>& apods);
+
+// Sum of the responses of the element kinds the aperture holds; absent when none contributes.
+signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P);
+
+}  // namespace ekvara

@@ -1,0 +1,9 @@
+// PLACEHOLDER until this file is written: answers as an unknown command.
+#include "gateway/commands.h"
+#include "gateway/messages.h"
+
+namespace ekvara {
+
+void cmd_calc_scat_all(sim_state&, const command_args&) { throw host_error(msg::illegal_field_code); }
+
+}  // namespace ekvara

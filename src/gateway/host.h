@@ -1,0 +1,61 @@
+// The host as the simulator core sees it: read-only argument views, result storage, a print
+// channel, script evaluation and a seconds clock. The MEX adapter (mex/mex_entry.cpp) and the
+// unit tests' stand-in (tests/support/fake_host.h) are its two implementations; nothing under
+// src/ ever talks to a host API directly.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace ekvara {
+
+// A failure that ends the command. The text is shown to the user exactly as given; the adapter
+// turns it into the host's error only after every C++ frame of the command has unwound.
+struct host_error : std::runtime_error {
+    explicit host_error(const std::string& text) : std::runtime_error(text) {}
+};
+
+// One host argument. Numeric, logical and char arrays arrive as real doubles, column-major:
+// value (row i, column j) is data[i + j*rows]. Char arrays also carry their text. Cells,
+// structs and other containers have type `other` and no data.
+struct host_arg {
+    enum class kind { numeric, text, other };
+    kind type = kind::other;
+    std::size_t rows = 0;
+    std::size_t cols = 0;
+    const double* data = nullptr;  // rows*cols values, owned by the host or the adapter
+    std::string text;              // the characters of a char array
+
+    std::size_t count() const { return rows * cols; }
+};
+
+struct host {
+    virtual ~host() = default;
+
+    // Everything the module prints, in order (the host's printf and mexPrintf alike).
+    virtual void print(const std::string& text) = 0;
+    // Makes printed text visible now (progress lines).
+    virtual void flush() {}
+    // Has the host evaluate a script text ("ekvara_logo;").
+    virtual void eval(const std::string& script) = 0;
+    // The calendar clock in whole seconds.
+    virtual long long clock_seconds() = 0;
+    // Creates result `slot` (0, 1, ...) as a zero-filled rows x cols real matrix and returns
+    // its column-major storage, which the command fills in place. A slot the caller did not
+    // ask for (slot >= nlhs, slot 0 always counts as asked for) is backed by scratch storage
+    // that the host object owns and drops, so commands may fill it unconditionally.
+    virtual double* create_result(int slot, std::size_t rows, std::size_t cols) = 0;
+};
+
+// The arguments of one command call. argv[0] is the command code; a command's own
+// arguments follow. Counts include the code, as the host gives them.
+struct command_args {
+    const host_arg* argv = nullptr;
+    int nrhs = 0;
+    int nlhs = 0;
+
+    const host_arg& operator[](int i) const { return argv[i]; }
+};
+
+}  // namespace ekvara

@@ -1,0 +1,15 @@
+// Formatted printing into the host's command window. Formats are always literals of this
+// program; host text only ever reaches them as a "%s" argument.
+#pragma once
+
+#include "gateway/sim_state.h"
+
+namespace ekvara {
+
+// printf-style text through the call's print channel (a no-op when there is none).
+void host_printf(const sim_state& st, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// "Ekvara debug message: <text> \n" when the debug flag is set. Every command calls it first.
+void debug_message(const sim_state& st, const char* text);
+
+}  // namespace ekvara

@@ -1,0 +1,77 @@
+// Allocation, release and byte accounting of signals.
+#include "signal/signal.h"
+
+#include <limits>
+#include <new>
+
+#include "gateway/convert.h"
+#include "gateway/host.h"
+#include "gateway/messages.h"
+#include "gateway/print.h"
+
+namespace ekvara {
+namespace {
+
+// The record and its samples are accounted as 8 bytes a sample plus 28 for the record.
+int64_t accounted_bytes(int64_t n) { return 8 * n + 28; }
+
+[[noreturn]] void allocation_failed(const sim_state& st, int64_t n, bool record) {
+    host_printf(st, record ? "FATAL ERROR: Not possible to allocate storage for signal\n"
+                           : "FATAL ERROR: Not possible to allocate data storage for signal\n");
+    host_printf(st, "             Allocate signal %d, bytes=%lld (%lld samples)\n", st.signal_count,
+                static_cast<long long>(accounted_bytes(n)), static_cast<long long>(n));
+    host_printf(st, "             Total number of bytes reserved is %lld\n",
+                static_cast<long long>(st.bytes_in_use));
+    throw host_error(msg::no_signal_storage);
+}
+
+}  // namespace
+
+void signal_release::operator()(signal* s) const {
+    std::unique_ptr<signal> owned(s);
+    sim_state* st = s->owner;
+    if (st == nullptr) return;
+    st->bytes_in_use -= s->bytes;
+    if (st->debug)
+        host_printf(*st, "Free signal %d, bytes=%lld, total number of bytes is %lld\n", s->serial,
+                    static_cast<long long>(s->bytes), static_cast<long long>(st->bytes_in_use));
+}
+
+signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) {
+    if (st.debug) {
+        host_printf(st, "Allocate signal %lld samples", static_cast<long long>(n));
+        host_printf(st, ", Signal starts at sample %lld \n", static_cast<long long>(start));
+    }
+    if (start < std::numeric_limits<int32_t>::min() || start > std::numeric_limits<int32_t>::max())
+        throw host_error(msg::index_out_of_range);
+    // Storage for no samples cannot be had, and a size whose accounting does not fit the
+    // 32-bit byte count of one signal is refused rather than attempted.
+    if (n < 1 || accounted_bytes(n) > std::numeric_limits<int32_t>::max()) allocation_failed(st, n, false);
+
+    signal_ptr s;
+    try {
+        s.reset(new signal);
+        s->data.assign(static_cast<std::size_t>(n), 0.0);
+    } catch (const std::bad_alloc&) {
+        const bool record = !s;
+        s.reset();
+        allocation_failed(st, n, record);
+    }
+    s->n = static_cast<int32_t>(n);
+    s->start = static_cast<int32_t>(start);
+    s->fs = st.fs;
+    s->bytes = accounted_bytes(n);
+    s->owner = &st;
+    st.bytes_in_use += s->bytes;
+    s->serial = st.signal_count;
+    st.signal_count += 1;
+    if (st.debug) {
+        host_printf(st, "Allocate signal %d, bytes=%lld (%lld samples), total number of bytes is %lld\n",
+                    s->serial, static_cast<long long>(s->bytes), static_cast<long long>(n),
+                    static_cast<long long>(st.bytes_in_use));
+        host_printf(st, "Signal starts at %e \n", static_cast<double>(start) / st.fs);
+    }
+    return s;
+}
+
+}  // namespace ekvara

@@ -1,0 +1,80 @@
+// Sampled signals with an integer start sample on the global time axis, their allocation and
+// byte accounting, and the arithmetic the field calculation is built on.
+//
+// Sample k of a signal lies at time (start + k)/fs. Every signal is made by new_signal and
+// released through its signal_ptr, which keeps sim_state's accounting right on every path,
+// error paths included. An absent signal (no response at a point) is a null signal_ptr.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gateway/sim_state.h"
+
+namespace ekvara {
+
+struct signal;
+
+// Releases a signal: bytes_in_use -= bytes, the debug line, then the storage.
+struct signal_release {
+    void operator()(signal* s) const;
+};
+using signal_ptr = std::unique_ptr<signal, signal_release>;
+
+struct signal {
+    int32_t start = 0;        // index of the first sample on the global axis
+    double fs = 0.0;          // sampling frequency of the samples, Hz
+    int32_t n = 0;            // samples in use
+    std::vector<double> data; // at least n samples
+    int32_t serial = 0;       // allocation serial number
+    int64_t bytes = 0;        // accounted size, 8 n + 28 with n as allocated
+    sim_state* owner = nullptr;  // whose accounting this signal is in
+};
+
+// A new zero-filled signal of n samples from `start`, with fs = st.fs. Prints the debug
+// allocation lines. n < 1, a size beyond what can be accounted (8 n + 28 above 2^31 - 1) or
+// failed storage prints the three allocation-failure lines and throws
+// "Error: Not possible to allocate storage for signal". A start outside 32 bits throws the
+// field-calculation index error.
+signal_ptr new_signal(sim_state& st, int64_t n, int64_t start);
+
+// Adds s into acc, sample by sample at their positions. When s reaches outside acc, acc is
+// replaced by a zero signal that covers both (acc's samples copied in) and released. Returns
+// the accumulator; s stays with the caller.
+signal_ptr add_signal(sim_state& st, signal_ptr acc, const signal& s);
+
+// Linear convolution of the samples, no scaling: a.n + b.n - 1 samples from a.start + b.start.
+signal_ptr convolve_direct(sim_state& st, const signal& a, const signal& b);
+
+// Every d-th sample of scale * (a * b), on the grid of multiples of d of the global axis:
+// start = ceil((a.start + b.start)/d), (a.n + b.n - 1)/d + 1 samples, fs = st.fs/d.
+signal_ptr convolve_decimated(sim_state& st, const signal& a, const signal& b, int32_t d, double scale);
+
+// The smallest power of two >= max(p, q), at least 4. Results above 2^30 cannot be
+// allocated: the allocation-failure error.
+int64_t next_pow2(sim_state& st, int64_t p, int64_t q);
+
+// The packed real spectrum of s zero-padded to N samples (N a power of two, >= 4):
+// [X0, X(N/2), Re X1, Im X1, ..., Re X(N/2-1), Im X(N/2-1)], Xk = sum_j x_j exp(+2 pi i j k / N).
+// start = s.start.
+signal_ptr signal_spectrum(sim_state& st, const signal& s, int64_t N);
+
+// Product of two packed spectra times 1/fs; with different lengths pair k of the shorter
+// meets pair k*r of the longer (r the length ratio). start = A.start + B.start.
+signal_ptr multiply_spectra(sim_state& st, const signal& A, const signal& B);
+
+// Turns the packed spectrum C in place into its time signal (inverse transform, times 2/N)
+// and sets n = m; storage and accounted bytes keep the full length.
+signal_ptr spectrum_to_signal(sim_state& st, signal_ptr C, int32_t m);
+
+// The sampled convolution integral of a and b, (a * b)/fs, through the transform. With one of
+// them absent: a zero signal of the other's n and start. Both absent: absent. a == b takes
+// the self-convolution path.
+signal_ptr convolve_signals(sim_state& st, const signal* a, const signal* b);
+
+// As convolve_signals, with `kept` holding a spectrum of b between calls. A null `kept` or one
+// shorter than a.n + b.n is replaced by a fresh spectrum of b.
+signal_ptr convolve_with_spectrum(sim_state& st, const signal* a, const signal* b, signal_ptr& kept);
+
+}  // namespace ekvara

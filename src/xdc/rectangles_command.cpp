@@ -1,0 +1,9 @@
+// PLACEHOLDER until this file is written: answers as an unknown command.
+#include "gateway/commands.h"
+#include "gateway/messages.h"
+
+namespace ekvara {
+
+void cmd_xdc_rectangles(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
+
+}  // namespace ekvara

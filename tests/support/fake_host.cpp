@@ -1,0 +1,110 @@
+#include "support/fake_host.h"
+
+#include "gateway/dispatch.h"
+
+namespace ekvara::testing {
+
+arg::arg(double scalar) : rows(1), cols(1), values{scalar} {}
+
+arg::arg(std::initializer_list<double> row) : rows(1), cols(row.size()), values(row) {
+    if (row.size() == 0) rows = 0;
+}
+
+arg arg::matrix(std::size_t rows, std::size_t cols, std::vector<double> column_major) {
+    arg a;
+    a.rows = rows;
+    a.cols = cols;
+    a.values = std::move(column_major);
+    a.values.resize(rows * cols);
+    return a;
+}
+
+arg arg::rows_of(std::initializer_list<std::initializer_list<double>> rows) {
+    const std::size_t m = rows.size();
+    const std::size_t n = m ? rows.begin()->size() : 0;
+    std::vector<double> v(m * n, 0.0);
+    std::size_t i = 0;
+    for (const auto& r : rows) {
+        std::size_t j = 0;
+        for (double x : r) {
+            if (j < n) v[i + j * m] = x;
+            ++j;
+        }
+        ++i;
+    }
+    return matrix(m, n, std::move(v));
+}
+
+arg arg::column(std::vector<double> values) {
+    const std::size_t n = values.size();
+    return matrix(n, n ? 1 : 0, std::move(values));
+}
+
+arg arg::empty() { return matrix(0, 0, {}); }
+
+arg arg::str(const std::string& text) {
+    arg a;
+    a.type = host_arg::kind::text;
+    a.rows = text.empty() ? 0 : 1;
+    a.cols = text.size();
+    a.text = text;
+    for (unsigned char ch : text) a.values.push_back(ch);
+    return a;
+}
+
+arg arg::cell() {
+    arg a;
+    a.type = host_arg::kind::other;
+    a.rows = 1;
+    a.cols = 1;
+    return a;
+}
+
+double* fake_host::create_result(int slot, std::size_t rows, std::size_t cols) {
+    std::map<int, result_matrix>& into = (slot == 0 || slot < nlhs) ? results : scratch_;
+    result_matrix& m = into[slot];
+    m.rows = rows;
+    m.cols = cols;
+    m.data.assign(rows * cols, 0.0);
+    return m.data.data();
+}
+
+bool fake_host::call(sim_state& st, std::initializer_list<arg> args) {
+    return call(st, std::vector<arg>(args));
+}
+
+bool fake_host::call(sim_state& st, const std::vector<arg>& args) {
+    results.clear();
+    scratch_.clear();
+    error.clear();
+    std::vector<host_arg> views(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        views[i].type = args[i].type;
+        views[i].rows = args[i].rows;
+        views[i].cols = args[i].cols;
+        views[i].data = args[i].values.empty() ? nullptr : args[i].values.data();
+        views[i].text = args[i].text;
+    }
+    command_args a{views.data(), static_cast<int>(views.size()), nlhs};
+    try {
+        dispatch(st, *this, a);
+    } catch (const host_error& e) {
+        error = e.what();
+        results.clear();  // the host discards results of a failed call
+        return false;
+    }
+    return true;
+}
+
+std::string fake_host::take() {
+    std::string out;
+    out.swap(printed);
+    return out;
+}
+
+void init_quiet(sim_state& st, fake_host& h) {
+    h.call(st, {5001.0, -1.0});
+    h.take();
+}
+
+}  // namespace ekvara::testing

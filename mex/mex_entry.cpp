@@ -1,0 +1,183 @@
+// The extension module's entry point and its adapter to the host's MEX/MX interface. This is the
+// only file that sees mex.h: it turns the host's arrays into read-only host_arg views, gives
+// the core a print channel, script evaluation, a clock and result storage, and maps a failed
+// command onto the host's error routine once every C++ frame of the call has unwound.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <map>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "mex.h"
+
+#include "gateway/dispatch.h"
+#include "gateway/host.h"
+#include "gateway/sim_state.h"
+
+namespace {
+
+using ekvara::host_arg;
+
+// The simulator's one state, alive as long as the module is loaded.
+ekvara::sim_state the_state;
+
+// Converts `count` host values of type T to doubles.
+template <typename T>
+void copy_as_doubles(const void* source, std::size_t count, std::vector<double>& into) {
+    const T* values = static_cast<const T*>(source);
+    into.resize(count);
+    for (std::size_t k = 0; k < count; ++k) into[k] = static_cast<double>(values[k]);
+}
+
+// A sparse matrix expanded to its full column-major form (logical or double values).
+template <typename T>
+void expand_sparse(const mxArray* a, std::size_t rows, std::size_t cols, std::vector<double>& into) {
+    into.assign(rows * cols, 0.0);
+    const T* values = static_cast<const T*>(mxGetData(a));
+    const mwIndex* row_of = mxGetIr(a);
+    const mwIndex* column_start = mxGetJc(a);
+    if (values == nullptr || row_of == nullptr || column_start == nullptr) return;
+    for (std::size_t j = 0; j < cols; ++j)
+        for (mwIndex k = column_start[j]; k < column_start[j + 1]; ++k)
+            into[static_cast<std::size_t>(row_of[k]) + j * rows] = static_cast<double>(values[k]);
+}
+
+// Fills `view` for one host array. Real double arrays are read in place (the real part of
+// complex ones); every other numeric, logical or char array is converted into `owned`,
+// which lives for the call. Containers and objects become kind `other` with no data.
+void make_view(const mxArray* a, host_arg& view, std::vector<double>& owned) {
+    view = host_arg{};
+    if (a == nullptr) return;
+    view.rows = mxGetM(a);
+    view.cols = mxGetN(a);
+    const std::size_t count = view.rows * view.cols;
+
+    if (mxIsChar(a)) {
+        view.type = host_arg::kind::text;
+        const mxChar* chars = mxGetChars(a);
+        owned.resize(count);
+        using code_unit = std::make_unsigned_t<mxChar>;
+        for (std::size_t k = 0; k < count; ++k)
+            owned[k] = chars ? static_cast<double>(static_cast<code_unit>(chars[k])) : 0.0;
+        view.data = owned.empty() ? nullptr : owned.data();
+        if (char* text = mxArrayToString(a)) {
+            view.text = text;
+            mxFree(text);
+        }
+        return;
+    }
+    if (!mxIsNumeric(a) && !mxIsLogical(a)) {
+        view.type = host_arg::kind::other;
+        return;
+    }
+    view.type = host_arg::kind::numeric;
+    if (count == 0) return;
+    if (mxIsSparse(a)) {
+        if (mxIsLogical(a))
+            expand_sparse<mxLogical>(a, view.rows, view.cols, owned);
+        else
+            expand_sparse<double>(a, view.rows, view.cols, owned);
+        view.data = owned.data();
+        return;
+    }
+    switch (mxGetClassID(a)) {
+        case mxDOUBLE_CLASS: view.data = mxGetPr(a); return;
+        case mxSINGLE_CLASS: copy_as_doubles<float>(mxGetData(a), count, owned); break;
+        case mxINT8_CLASS: copy_as_doubles<signed char>(mxGetData(a), count, owned); break;
+        case mxUINT8_CLASS: copy_as_doubles<unsigned char>(mxGetData(a), count, owned); break;
+        case mxINT16_CLASS: copy_as_doubles<short>(mxGetData(a), count, owned); break;
+        case mxUINT16_CLASS: copy_as_doubles<unsigned short>(mxGetData(a), count, owned); break;
+        case mxINT32_CLASS: copy_as_doubles<int>(mxGetData(a), count, owned); break;
+        case mxUINT32_CLASS: copy_as_doubles<unsigned int>(mxGetData(a), count, owned); break;
+        case mxINT64_CLASS: copy_as_doubles<long long>(mxGetData(a), count, owned); break;
+        case mxUINT64_CLASS: copy_as_doubles<unsigned long long>(mxGetData(a), count, owned); break;
+        case mxLOGICAL_CLASS: copy_as_doubles<mxLogical>(mxGetData(a), count, owned); break;
+        default: view.type = host_arg::kind::other; return;
+    }
+    view.data = owned.data();
+}
+
+// The host as the core sees it during one call.
+struct mex_host : ekvara::host {
+    mex_host(int nlhs_in, mxArray** plhs_in) : nlhs(nlhs_in), plhs(plhs_in) {}
+
+    void print(const std::string& text) override { mexPrintf("%s", text.c_str()); }
+    void flush() override {
+#ifdef EKVARA_OCTAVE_HOST
+        mexEvalString("fflush(stdout);");
+#else
+        mexEvalString("drawnow;");
+#endif
+    }
+    void eval(const std::string& script) override { mexEvalString(script.c_str()); }
+    long long clock_seconds() override { return static_cast<long long>(std::time(nullptr)); }
+
+    double* create_result(int slot, std::size_t rows, std::size_t cols) override {
+        if (slot == 0 || (slot > 0 && slot < nlhs)) {
+            if (plhs[slot] != nullptr) mxDestroyArray(plhs[slot]);
+            plhs[slot] = nullptr;
+            plhs[slot] = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+            return mxGetPr(plhs[slot]);
+        }
+        std::vector<double>& store = scratch[slot];
+        store.assign(rows * cols, 0.0);
+        return store.data();
+    }
+
+    // Drops every result a failed call made, so the host sees none of them.
+    void discard_results() {
+        const int slots = nlhs > 1 ? nlhs : 1;
+        for (int i = 0; i < slots; ++i) {
+            if (plhs[i] != nullptr) mxDestroyArray(plhs[i]);
+            plhs[i] = nullptr;
+        }
+    }
+
+    int nlhs;
+    mxArray** plhs;
+    std::map<int, std::vector<double>> scratch;  // results the caller did not ask for
+};
+
+// The text of a failed call; static so that it outlives every C++ object of the call.
+char error_text[1024];
+
+void save_error(const char* text) {
+    std::snprintf(error_text, sizeof error_text, "%s", text);
+}
+
+// Runs one call. Returns false when it failed, with the text saved in error_text. Every C++
+// object of the call lives and dies inside this function.
+bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    mex_host io(nlhs, plhs);
+    try {
+        std::vector<host_arg> views(static_cast<std::size_t>(nrhs > 0 ? nrhs : 0));
+        std::vector<std::vector<double>> owned(views.size());
+        for (std::size_t i = 0; i < views.size(); ++i) make_view(prhs[i], views[i], owned[i]);
+        const ekvara::command_args args{views.data(), nrhs > 0 ? nrhs : 0, nlhs};
+        ekvara::dispatch(the_state, io, args);
+        the_state.io = nullptr;
+        return true;
+    } catch (const ekvara::host_error& e) {
+        save_error(e.what());
+    } catch (const std::bad_alloc&) {
+        save_error("Error: Not enough memory for this command");
+    } catch (const std::exception& e) {
+        std::snprintf(error_text, sizeof error_text, "Error: Unexpected failure in Mat_ekvara: %s", e.what());
+    } catch (...) {
+        save_error("Error: Unexpected failure in Mat_ekvara");
+    }
+    the_state.io = nullptr;
+    io.discard_results();
+    return false;
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (!run_call(nlhs, plhs, nrhs, prhs)) mexErrMsgTxt(error_text);
+}

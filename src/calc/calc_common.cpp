@@ -1,0 +1,58 @@
+// Checks and result layout shared by the calculation commands.
+#include "calc/calc_common.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "gateway/args.h"
+#include "gateway/messages.h"
+
+namespace ekvara {
+
+void check_medium(const sim_state& st) {
+    const bool c_ok = std::isfinite(st.c) && st.c > 0.0;
+    const bool fs_ok = std::isfinite(st.fs) && st.fs > 0.0;
+    if (!c_ok || !fs_ok) throw host_error(msg::bad_c_or_fs);
+}
+
+std::vector<point3> read_points(const command_args& a, int i) {
+    const matrix_view m = matrix_arg(a, i);
+    if (m.cols < 3) throw host_error(msg::points_need_three_columns);
+    std::vector<point3> points(m.rows);
+    for (std::size_t r = 0; r < m.rows; ++r) {
+        const point3 p{m(r, 0), m(r, 1), m(r, 2)};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            throw host_error(msg::points_not_finite);
+        points[r] = p;
+    }
+    return points;
+}
+
+void write_field_result(sim_state& st, const std::vector<signal_ptr>& columns, double fs_first) {
+    // The common sample axis runs from the earliest start to the latest end; one zero row
+    // beyond the latest end is part of the layout.
+    int64_t s_min = std::numeric_limits<int64_t>::max();
+    int64_t e_max = std::numeric_limits<int64_t>::min();
+    for (const signal_ptr& s : columns) {
+        if (!s) continue;
+        s_min = std::min<int64_t>(s_min, s->start);
+        e_max = std::max<int64_t>(e_max, static_cast<int64_t>(s->start) + s->n);
+    }
+    const bool any = e_max != std::numeric_limits<int64_t>::min();
+    if (!any) s_min = e_max = 0;
+    const std::size_t rows = static_cast<std::size_t>(e_max - s_min + 1);
+
+    double* out = st.io->create_result(0, rows, columns.size());
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+        const signal_ptr& s = columns[j];
+        if (!s) continue;
+        double* col = out + j * rows + static_cast<std::size_t>(s->start - s_min);
+        std::copy(s->data.begin(), s->data.begin() + s->n, col);
+    }
+    double* t0 = st.io->create_result(1, 1, 1);
+    t0[0] = any ? static_cast<double>(s_min) / fs_first : 0.0;
+}
+
+}  // namespace ekvara

@@ -1,12 +1,136 @@
-// PLACEHOLDER until this file is written: answers as an unknown command.
+// Host commands for the apodization time line (1070) and the element-level settings:
+// weights (1080), extra delays (1081) and own waveforms (1082).
+#include <cstddef>
+#include <vector>
+
+#include "aperture/aperture_messages.h"
+#include "aperture/aperture_table.h"
+#include "gateway/args.h"
 #include "gateway/commands.h"
-#include "gateway/messages.h"
+#include "gateway/convert.h"
+#include "gateway/print.h"
+#include "signal/signal.h"
 
 namespace ekvara {
+namespace {
 
-void cmd_xdc_apodization(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
-void cmd_ele_apodization(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
-void cmd_ele_delay(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
-void cmd_ele_waveform(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
+// Physical element number k of argument `numbers` (from 1) as an index into ap.physical,
+// or -1 when the value is no element of this aperture (NaN, huge, below 1 or above N).
+long element_index(const aperture& ap, double number) {
+    const double e = round_half_up(number);
+    if (!fits_int32(e) || e <= 0.0 || e > static_cast<double>(ap.physical.size())) return -1;
+    return static_cast<long>(e) - 1;
+}
+
+// Rows of argument `numbers`: its row count, none when it holds no values.
+std::size_t row_count(const matrix_view& numbers) { return numbers.empty() ? 0 : numbers.rows; }
+
+enum class element_value { apodization, delay };
+
+// 1080 and 1081: row i gives the mathematical elements of one physical element their
+// weights or delays, in array order. Bad rows are reported and skipped; the rest go on.
+void set_element_values(sim_state& st, const command_args& a, element_value what) {
+    aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
+    const matrix_view numbers = matrix_arg(a, 2);
+    const matrix_view values = matrix_arg(a, 3);
+    const std::size_t m = row_count(numbers);
+    if (values.rows != m) throw host_error(msg::value_matrix_rows);
+
+    const bool weights = what == element_value::apodization;
+    for (std::size_t i = 0; i < m; ++i) {
+        const long e = element_index(ap, numbers[i]);
+        if (e < 0) {
+            if (weights)
+                host_printf(st, "Ekvara error: Illegal element number when setting mathematical element apodization\n");
+            else
+                host_printf(st, "Ekvara error: Illegal element number when setting mathematical element delay\n");
+            continue;
+        }
+        // Rectangles are the only mathematical elements a physical element holds here, so
+        // they are the first kind present; an element without any is left alone.
+        std::vector<rect_element>& rects = ap.physical[static_cast<std::size_t>(e)].rects;
+        if (rects.empty()) continue;
+        if (values.cols < rects.size()) {
+            if (weights)
+                host_printf(st, "Ekvara error: Not enough values to set mathematical element apodization\n");
+            else
+                host_printf(st, "Ekvara error: Not enough values to set mathematical element delay\n");
+            continue;
+        }
+        for (std::size_t k = 0; k < rects.size(); ++k) {
+            if (weights)
+                rects[k].apodization = values(i, k);
+            else
+                rects[k].delay = values(i, k);
+        }
+    }
+}
+
+}  // namespace
+
+// 1070: xdc_apodization(handle, times M x 1, weights M x n_physical).
+void cmd_xdc_apodization(sim_state& st, const command_args& a) {
+    debug_message(st, "Setting apodization time line. Calling xdc_apodization");
+    require_args(a, 4, "set apodization time line");
+    aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
+    const matrix_view times = matrix_arg(a, 2);
+    // The calculation always looks up the entry in force, so the line may never be empty.
+    if (times.empty()) throw host_error(msg::empty_time_line);
+    const matrix_view weights = matrix_arg(a, 3);
+    const std::size_t n = ap.physical.size();
+    if (weights.cols != n) throw host_error(msg::apodization_matrix_columns);
+    if (weights.rows != times.rows) throw host_error(msg::apodization_matrix_rows);
+
+    std::vector<apodization_entry> entries(times.rows);
+    for (std::size_t i = 0; i < times.rows; ++i) {
+        entries[i].time = times[i];
+        entries[i].values.resize(n);
+        for (std::size_t j = 0; j < n; ++j) entries[i].values[j] = weights(i, j);
+    }
+    ap.apodization_line.clear();
+    for (apodization_entry& entry : entries) insert_apodization_entry(ap, std::move(entry));
+}
+
+// 1080: ele_apodization(handle, element numbers M x 1, weights M x K).
+void cmd_ele_apodization(sim_state& st, const command_args& a) {
+    debug_message(st, "Setting apodization for mathematical elements. Calling ele_apodization");
+    require_args(a, 4, "set apodization for mathematical elements");
+    set_element_values(st, a, element_value::apodization);
+}
+
+// 1081: ele_delay(handle, element numbers M x 1, delays M x K, s).
+void cmd_ele_delay(sim_state& st, const command_args& a) {
+    debug_message(st, "Setting delay values for mathematical elements. Calling ele_delay");
+    require_args(a, 4, "set delay for mathematical elements");
+    set_element_values(st, a, element_value::delay);
+}
+
+// 1082: ele_waveform(handle, element numbers M x 1, waveforms M x S). Each named element
+// drives with its own waveform of S samples from sample 0 instead of the aperture's
+// excitation; a waveform given again replaces the earlier one.
+void cmd_ele_waveform(sim_state& st, const command_args& a) {
+    debug_message(st, "Setting waveform for physical elements. Calling ele_waveform");
+    require_args(a, 4, "set waveform for physical elements");
+    aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
+    const matrix_view numbers = matrix_arg(a, 2);
+    const matrix_view waves = matrix_arg(a, 3);
+    const std::size_t m = row_count(numbers);
+    if (waves.rows != m) throw host_error(msg::value_matrix_rows);
+    if (waves.cols == 0) throw host_error(msg::waveform_needs_column);
+
+    for (std::size_t i = 0; i < m; ++i) {
+        const long e = element_index(ap, numbers[i]);
+        if (e < 0) {
+            host_printf(st, "Ekvara error: Illegal element number when setting physical element waveform\n");
+            continue;
+        }
+        signal_ptr wave = new_signal(st, static_cast<int64_t>(waves.cols), 0);
+        for (std::size_t k = 0; k < waves.cols; ++k) wave->data[k] = waves(i, k);
+        ap.individual_excitation = 1;
+        physical_element& el = ap.physical[static_cast<std::size_t>(e)];
+        el.excitation = std::move(wave);  // the new one exists before the old one is released
+        el.own_excitation = 1;
+    }
+}
 
 }  // namespace ekvara

@@ -1,13 +1,89 @@
-// PLACEHOLDER until this file is written: answers as an unknown command.
+// Host commands that set up focusing: 1060, 1061, 1062, 1063, 1065.
+#include <cstddef>
+#include <vector>
+
+#include "aperture/aperture_messages.h"
+#include "aperture/aperture_table.h"
+#include "aperture/focus.h"
+#include "gateway/args.h"
 #include "gateway/commands.h"
-#include "gateway/messages.h"
+#include "gateway/print.h"
 
 namespace ekvara {
+namespace {
 
-void cmd_xdc_focus(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
-void cmd_xdc_focus_times(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
-void cmd_xdc_dynamic_focusing(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
-void cmd_xdc_center_focus(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
-void cmd_xdc_quantization(sim_state&, const command_args&) { throw host_error(msg::illegal_transducer_code); }
+// The M times of argument i (its row count). A time line needs at least one entry: the
+// calculation always finds the entry in force at a moment.
+matrix_view time_values(const command_args& a, int i) {
+    const matrix_view times = matrix_arg(a, i);
+    if (times.empty()) throw host_error(msg::empty_time_line);
+    return times;
+}
+
+}  // namespace
+
+// 1060: xdc_focus(handle, times M x 1, focal points M x 3).
+void cmd_xdc_focus(sim_state& st, const command_args& a) {
+    debug_message(st, "Setting focus time line. Calling xdc_focus");
+    require_args(a, 4, "set focus time line");
+    aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
+    const matrix_view times = time_values(a, 2);
+    const matrix_view points = matrix_arg(a, 3);
+    if (points.rows != times.rows || points.cols < 3) throw host_error(msg::focus_matrix_shape);
+
+    ap.focus_line.clear();
+    for (std::size_t i = 0; i < times.rows; ++i)
+        add_point_focus(st, ap, times[i], point3{points(i, 0), points(i, 1), points(i, 2)});
+}
+
+// 1061: focus time line from delays (handle, times M x 1, delays M x n_physical, s).
+void cmd_xdc_focus_times(sim_state& st, const command_args& a) {
+    debug_message(st, "Setting focus time line. Calling xdc_focus");
+    require_args(a, 4, "set focus time line");
+    aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
+    const matrix_view times = time_values(a, 2);
+    const matrix_view delays = matrix_arg(a, 3);
+    const std::size_t n = ap.physical.size();
+    if (delays.cols != n) throw host_error(msg::delay_matrix_columns);
+    if (delays.rows != times.rows) throw host_error(msg::delay_matrix_rows);
+
+    std::vector<std::vector<double>> rows(times.rows, std::vector<double>(n));
+    for (std::size_t i = 0; i < times.rows; ++i)
+        for (std::size_t j = 0; j < n; ++j) rows[i][j] = delays(i, j);
+    ap.focus_line.clear();
+    for (std::size_t i = 0; i < times.rows; ++i) add_delay_focus(ap, times[i], std::move(rows[i]));
+}
+
+// 1062: xdc_dynamic_focusing(handle, time, dir_zx, dir_zy): one dynamic entry replaces the line.
+void cmd_xdc_dynamic_focusing(sim_state& st, const command_args& a) {
+    debug_message(st, "Setting dynamic focus time line. Calling xdc_dynamic_focusing");
+    require_args(a, 5, "set dynamic focus time line");
+    aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
+    const double time = scalar_arg(a, 2);
+    const double dir_zx = scalar_arg(a, 3);
+    const double dir_zy = scalar_arg(a, 4);
+    ap.focus_line.clear();
+    add_dynamic_focus(ap, time, dir_zx, dir_zy);
+}
+
+// 1063: xdc_center_focus(handle, point). Serves entries made later; existing delays stay.
+void cmd_xdc_center_focus(sim_state& st, const command_args& a) {
+    debug_message(st, "Setting focus center point. Calling xdc_center_focus");
+    require_args(a, 3, "set focus center point");
+    aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
+    ap.focus_center = point_arg(a, 2, msg::focus_center_needs_three);
+}
+
+// 1065: quantization step of focusing delays (s); 0 switches it off. Existing entries keep
+// their delays, hence the reminder, which is no advisory and shows in quiet mode too.
+void cmd_xdc_quantization(sim_state& st, const command_args& a) {
+    debug_message(st, "Setting quantization for aperture");
+    require_args(a, 3, "set quantization of delays");
+    aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
+    const double step = scalar_arg(a, 2);
+    ap.quant_step = step;
+    ap.quantize = step != 0.0 ? 1 : 0;
+    host_printf(st, "Warning: Remember to set the focus time line for this aperture\n");
+}
 
 }  // namespace ekvara

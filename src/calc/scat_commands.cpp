@@ -1,10 +1,181 @@
-// PLACEHOLDER until this file is written: answers as an unknown command.
+// The received signal of a scatterer phantom: summed over the receiving aperture (calc_scat)
+// and per receiving element (calc_scat_multi).
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "aperture/aperture_table.h"
+#include "calc/calc_common.h"
+#include "calc/point_response.h"
+#include "calc/progress.h"
+#include "calc/scat_common.h"
+#include "gateway/args.h"
 #include "gateway/commands.h"
-#include "gateway/messages.h"
+#include "gateway/print.h"
+#include "signal/signal.h"
 
 namespace ekvara {
+namespace {
 
-void cmd_calc_scat(sim_state&, const command_args&) { throw host_error(msg::illegal_field_code); }
-void cmd_calc_scat_multi(sim_state&, const command_args&) { throw host_error(msg::illegal_field_code); }
+constexpr const char* scat_wording = "calculate scattered field";
+
+// Swaps a masking copy of the receiving aperture's apodization time line into its place, so
+// that the receive response at a point comes from one element only: the apodization look-up
+// skips every element whose weight is 0. The copy has the same entries and times with all
+// weights 0 but the selected element's. The aperture gets its own line back on every exit,
+// a failed calculation included.
+struct receive_mask {
+    aperture& ap;
+    std::vector<apodization_entry> spare;  // the line that is not in the aperture now
+    bool masked = false;
+    int32_t selected = -1;
+
+    explicit receive_mask(aperture& receive) : ap(receive), spare(receive.apodization_line) {
+        for (apodization_entry& entry : spare)
+            for (double& w : entry.values) w = 0.0;
+    }
+    receive_mask(const receive_mask&) = delete;
+    receive_mask& operator=(const receive_mask&) = delete;
+    ~receive_mask() { use_own(); }
+
+    void use_own() {
+        if (masked) ap.apodization_line.swap(spare);
+        masked = false;
+    }
+    void use_mask() {
+        if (!masked) ap.apodization_line.swap(spare);
+        masked = true;
+    }
+    // With the mask in place: only element e keeps its own weight in every entry.
+    void select(int32_t e) {
+        const std::vector<apodization_entry>& own = spare;
+        for (std::size_t i = 0; i < ap.apodization_line.size(); ++i) {
+            std::vector<double>& w = ap.apodization_line[i].values;
+            if (selected >= 0 && selected != e) w[static_cast<std::size_t>(selected)] = 0.0;
+            w[static_cast<std::size_t>(e)] = own[i].values[static_cast<std::size_t>(e)];
+        }
+        selected = e;
+    }
+};
+
+// Result 0 the n samples of s as one column, result 1 its start time (s).
+void write_signal_result(sim_state& st, const signal& s) {
+    double* column = st.io->create_result(0, static_cast<std::size_t>(s.n), 1);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(s.n); ++j) column[j] = s.data[j];
+    st.io->create_result(1, 1, 1)[0] = s.start / s.fs;
+}
+
+}  // namespace
+
+void cmd_calc_scat(sim_state& st, const command_args& a) {
+    debug_message(st, "Calculating scattered field. Calling calc_scat");
+    require_args(a, 5, scat_wording);
+    const aperture& tx = lookup_aperture(st, scalar_arg(a, 1));
+    const aperture& rx = lookup_aperture(st, scalar_arg(a, 2));
+    check_medium(st);
+    const scatterer_set sc = read_scatterers(a, 3, 4);
+    const std::size_t m = sc.points.size();
+
+    st.calc_kind = 3;
+    progress_clock clock = start_progress(st);
+    signal_ptr p2 = pulse_echo_pulse(st, tx, rx);
+    signal_ptr S;
+    if (st.use_att) S = signal_spectrum(st, *p2, next_pow2(st, p2->n, 0));
+
+    signal_ptr sum;
+    for (std::size_t k = 0; k < m; ++k) {
+        const point3& P = sc.points[k];
+        signal_ptr h1 = point_response(st, tx, P);
+        signal_ptr h2_own;
+        const signal* h2 = h1.get();
+        if (&rx != &tx) {
+            h2_own = point_response(st, rx, P);
+            h2 = h2_own.get();
+        }
+        signal_ptr d = convolve_signals(st, h1.get(), h2);
+        if (d) {
+            if (st.use_att) d = attenuated_echo(st, *p2, S, std::move(d));
+            scale_samples(*d, sc.amplitudes[k]);
+            if (!sum) {
+                sum = std::move(d);
+            } else {
+                sum = add_signal(st, std::move(sum), *d);
+                d.reset();
+            }
+        }
+        h1.reset();
+        h2_own.reset();
+        progress_report(st, clock, static_cast<int64_t>(k), static_cast<int64_t>(m));
+    }
+
+    // Without attenuation the pulse is the same for every scatterer, so it is convolved in
+    // once, on the sum. An empty sum becomes a zero signal of the pulse's length and start.
+    if (!st.use_att) {
+        sum = convolve_signals(st, p2.get(), sum.get());
+    } else {
+        S.reset();
+        if (!sum) sum = new_signal(st, p2->n, p2->start);
+    }
+    time_used_report(st, clock, 26);
+    p2.reset();
+    write_signal_result(st, *sum);
+}
+
+void cmd_calc_scat_multi(sim_state& st, const command_args& a) {
+    debug_message(st, "Calculating scattered field. Calling calc_scat_multi");
+    require_args(a, 5, scat_wording);
+    const aperture& tx = lookup_aperture(st, scalar_arg(a, 1));
+    aperture& rx = lookup_aperture(st, scalar_arg(a, 2));
+    check_medium(st);
+    const scatterer_set sc = read_scatterers(a, 3, 4);
+    const std::size_t m = sc.points.size();
+    const int32_t n_rx = rx.n_physical();
+
+    st.calc_kind = 4;
+    progress_clock clock = start_progress(st);
+    signal_ptr p2 = pulse_echo_pulse(st, tx, rx);
+    signal_ptr S;
+    if (st.use_att) S = signal_spectrum(st, *p2, next_pow2(st, p2->n, 0));
+
+    std::vector<signal_ptr> results(static_cast<std::size_t>(n_rx));
+    receive_mask mask(rx);
+    for (std::size_t k = 0; k < m; ++k) {
+        const point3& P = sc.points[k];
+        // The transmit response sees the full apodization, also when tx and rx are one aperture.
+        mask.use_own();
+        signal_ptr h_tx = point_response(st, tx, P);
+        mask.use_mask();
+        for (int32_t e = 0; e < n_rx; ++e) {
+            mask.select(e);
+            signal_ptr h_e = point_response(st, rx, P);
+            signal_ptr g = convolve_signals(st, h_tx.get(), h_e.get());
+            if (!g) continue;
+            if (st.use_att) g = attenuated_echo(st, *p2, S, std::move(g));
+            scale_samples(*g, sc.amplitudes[k]);
+            signal_ptr& acc = results[static_cast<std::size_t>(e)];
+            if (!acc) {
+                acc = std::move(g);
+            } else {
+                acc = add_signal(st, std::move(acc), *g);
+                g.reset();
+            }
+        }
+        h_tx.reset();
+        progress_report(st, clock, static_cast<int64_t>(k), static_cast<int64_t>(m));
+    }
+
+    for (signal_ptr& r : results) {
+        if (!st.use_att)
+            r = convolve_signals(st, p2.get(), r.get());
+        else if (!r)
+            r = new_signal(st, p2->n, p2->start);
+    }
+    S.reset();
+    time_used_report(st, clock, 1);
+    mask.use_own();
+    p2.reset();
+    write_field_result(st, results, st.fs);
+}
 
 }  // namespace ekvara

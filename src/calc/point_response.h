@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "aperture/aperture.h"
+#include "calc/rect_response.h"
 #include "gateway/sim_state.h"
 #include "signal/signal.h"
 
@@ -17,5 +18,11 @@ void element_delays_and_apodization(const sim_state& st, const aperture& ap, con
 
 // Sum of the responses of the element kinds the aperture holds; absent when none contributes.
 signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P);
+
+// Scratch of a calculation's point loop, kept by the command and reused from point to point.
+struct point_scratch {
+    rect_scratch rect;
+};
+signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P, point_scratch& scratch);
 
 }  // namespace ekvara

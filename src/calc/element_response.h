@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "aperture/aperture.h"
+#include "calc/rect_response.h"
 #include "gateway/sim_state.h"
 #include "signal/signal.h"
 
@@ -16,6 +17,8 @@ namespace ekvara {
 // waveform convolved in whatever the calculation kind. Soft baffle and `att` as the aperture
 // and the state say. Absent when the element has no rectangles. Fails as the rectangle
 // response does (a point at a rectangle's centre, sample indices out of range, storage).
-signal_ptr element_response(sim_state& st, const aperture& ap, int32_t e, const point3& P);
+// `scratch` is the caller's, reused from call to call.
+signal_ptr element_response(sim_state& st, const aperture& ap, int32_t e, const point3& P,
+                            rect_scratch& scratch);
 
 }  // namespace ekvara

@@ -48,9 +48,9 @@ struct scatterer_work {
 void cmd_calc_scat_all(sim_state& st, const command_args& a) {
     debug_message(st, "Calculating pulse-echo ultrasound fields. Calling calc_scat_all");
     require_args(a, 6, "calculate ultrasound field from all elements");
+    check_medium(st);
     const aperture& tx = lookup_aperture(st, scalar_arg(a, 1));
     const aperture& rx = lookup_aperture(st, scalar_arg(a, 2));
-    check_medium(st);
     scatterer_set sc = read_scatterers(a, 3, 4);
     const int32_t d = decimation_arg(a, 5);
     order_scatterers(sc.points, sc.amplitudes);
@@ -65,6 +65,7 @@ void cmd_calc_scat_all(sim_state& st, const command_args& a) {
     signal_ptr S = signal_spectrum(st, *p2, next_pow2(st, p2->n, 0));
 
     std::vector<signal_ptr> r(n_tx * n_rx);  // pair (j, k) at j * n_rx + k
+    rect_scratch scratch;
     scatterer_work w;
     w.tx_resp.resize(n_tx);
     w.tx_conv.resize(n_tx);
@@ -94,13 +95,13 @@ void cmd_calc_scat_all(sim_state& st, const command_args& a) {
         const point3& P = sc.points[i];
         const double a_i = sc.amplitudes[i] / st.fs;
         for (std::size_t j = 0; j < n_tx; ++j) {
-            w.tx_resp[j] = element_response(st, tx, static_cast<int32_t>(j), P);
+            w.tx_resp[j] = element_response(st, tx, static_cast<int32_t>(j), P, scratch);
             if (!st.use_att && w.tx_resp[j])
                 w.tx_conv[j] = convolve_with_spectrum(st, w.tx_resp[j].get(), p2.get(), S);
         }
         if (!one_aperture)
             for (std::size_t k = 0; k < n_rx; ++k)
-                w.rx_resp[k] = element_response(st, rx, static_cast<int32_t>(k), P);
+                w.rx_resp[k] = element_response(st, rx, static_cast<int32_t>(k), P, scratch);
 
         if (i == 0) {
             for (std::size_t j = 0; j < n_tx; ++j)

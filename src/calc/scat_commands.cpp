@@ -71,9 +71,9 @@ void write_signal_result(sim_state& st, const signal& s) {
 void cmd_calc_scat(sim_state& st, const command_args& a) {
     debug_message(st, "Calculating scattered field. Calling calc_scat");
     require_args(a, 5, scat_wording);
+    check_medium(st);
     const aperture& tx = lookup_aperture(st, scalar_arg(a, 1));
     const aperture& rx = lookup_aperture(st, scalar_arg(a, 2));
-    check_medium(st);
     const scatterer_set sc = read_scatterers(a, 3, 4);
     const std::size_t m = sc.points.size();
 
@@ -83,14 +83,15 @@ void cmd_calc_scat(sim_state& st, const command_args& a) {
     signal_ptr S;
     if (st.use_att) S = signal_spectrum(st, *p2, next_pow2(st, p2->n, 0));
 
+    point_scratch scratch;
     signal_ptr sum;
     for (std::size_t k = 0; k < m; ++k) {
         const point3& P = sc.points[k];
-        signal_ptr h1 = point_response(st, tx, P);
+        signal_ptr h1 = point_response(st, tx, P, scratch);
         signal_ptr h2_own;
         const signal* h2 = h1.get();
         if (&rx != &tx) {
-            h2_own = point_response(st, rx, P);
+            h2_own = point_response(st, rx, P, scratch);
             h2 = h2_own.get();
         }
         signal_ptr d = convolve_signals(st, h1.get(), h2);
@@ -125,9 +126,9 @@ void cmd_calc_scat(sim_state& st, const command_args& a) {
 void cmd_calc_scat_multi(sim_state& st, const command_args& a) {
     debug_message(st, "Calculating scattered field. Calling calc_scat_multi");
     require_args(a, 5, scat_wording);
+    check_medium(st);
     const aperture& tx = lookup_aperture(st, scalar_arg(a, 1));
     aperture& rx = lookup_aperture(st, scalar_arg(a, 2));
-    check_medium(st);
     const scatterer_set sc = read_scatterers(a, 3, 4);
     const std::size_t m = sc.points.size();
     const int32_t n_rx = rx.n_physical();
@@ -139,16 +140,17 @@ void cmd_calc_scat_multi(sim_state& st, const command_args& a) {
     if (st.use_att) S = signal_spectrum(st, *p2, next_pow2(st, p2->n, 0));
 
     std::vector<signal_ptr> results(static_cast<std::size_t>(n_rx));
+    point_scratch scratch;
     receive_mask mask(rx);
     for (std::size_t k = 0; k < m; ++k) {
         const point3& P = sc.points[k];
         // The transmit response sees the full apodization, also when tx and rx are one aperture.
         mask.use_own();
-        signal_ptr h_tx = point_response(st, tx, P);
+        signal_ptr h_tx = point_response(st, tx, P, scratch);
         mask.use_mask();
         for (int32_t e = 0; e < n_rx; ++e) {
             mask.select(e);
-            signal_ptr h_e = point_response(st, rx, P);
+            signal_ptr h_e = point_response(st, rx, P, scratch);
             signal_ptr g = convolve_signals(st, h_tx.get(), h_e.get());
             if (!g) continue;
             if (st.use_att) g = attenuated_echo(st, *p2, S, std::move(g));

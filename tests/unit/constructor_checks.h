@@ -1,0 +1,51 @@
+// Reading back what a transducer constructor built, through xdc_get kind 1 as a script would:
+// one column per rectangle, rectangles of all physical elements in element order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "aperture/point3.h"
+#include "support/fake_host.h"
+
+namespace ekvara::testing {
+
+struct rect_table {
+    result_matrix m;
+
+    std::size_t count() const { return m.cols; }
+    int element(std::size_t k) const { return static_cast<int>(m(0, k)); }
+    int index(std::size_t k) const { return static_cast<int>(m(1, k)); }
+    double width(std::size_t k) const { return m(2, k); }
+    double height(std::size_t k) const { return m(3, k); }
+    double apodization(std::size_t k) const { return m(4, k); }
+    double tan_xz(std::size_t k) const { return m(5, k); }
+    double tan_yz(std::size_t k) const { return m(6, k); }
+    point3 center(std::size_t k) const { return point3{m(7, k), m(8, k), m(9, k)}; }
+    point3 corner(std::size_t k, int c) const {
+        return point3{m(10 + 3 * c, k), m(11 + 3 * c, k), m(12 + 3 * c, k)};
+    }
+    double delay(std::size_t k) const { return m(22, k); }
+    point3 element_center(std::size_t k) const { return point3{m(23, k), m(24, k), m(25, k)}; }
+};
+
+// Runs a constructor call that must succeed and returns the new handle.
+inline double build(sim_state& st, fake_host& h, const std::vector<arg>& args) {
+    EXPECT_TRUE(h.call(st, args)) << h.error;
+    return h.results.count(0) ? h.results[0](0, 0) : -1.0;
+}
+
+// The rectangle table of aperture `handle`.
+inline rect_table rects_of(sim_state& st, fake_host& h, double handle) {
+    EXPECT_TRUE(h.call(st, {1101.0, handle, 1.0})) << h.error;
+    return rect_table{h.results[0]};
+}
+
+// Frees aperture `handle` (xdc_free).
+inline void free_aperture_handle(sim_state& st, fake_host& h, double handle) {
+    EXPECT_TRUE(h.call(st, {1040.0, handle})) << h.error;
+}
+
+}  // namespace ekvara::testing

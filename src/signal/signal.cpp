@@ -4,28 +4,38 @@
 #include <limits>
 #include <new>
 
-#include "gateway/convert.h"
 #include "gateway/host.h"
 #include "gateway/messages.h"
 #include "gateway/print.h"
+#include "signal/allocation_failure.h"
 
 namespace ekvara {
 namespace {
 
-// The record and its samples are accounted as 8 bytes a sample plus 28 for the record.
+// A signal is accounted as 8 bytes a sample plus 28 for the record. The largest signal is the
+// one whose accounted size still fits the 32-bit byte count of a single signal.
+constexpr int64_t max_signal_samples = (std::numeric_limits<int32_t>::max() - 28) / 8;
+
 int64_t accounted_bytes(int64_t n) { return 8 * n + 28; }
 
-[[noreturn]] void allocation_failed(const sim_state& st, int64_t n, bool record) {
+// The accounted size of a request of any size, for the failure report: saturates instead of
+// overflowing for requests no machine could satisfy.
+long long reported_bytes(int64_t n) {
+    constexpr int64_t top = (std::numeric_limits<int64_t>::max() - 28) / 8;
+    return static_cast<long long>(n > top ? std::numeric_limits<int64_t>::max() : accounted_bytes(n));
+}
+
+}  // namespace
+
+void signal_allocation_failed(const sim_state& st, int64_t n, bool record) {
     host_printf(st, record ? "FATAL ERROR: Not possible to allocate storage for signal\n"
                            : "FATAL ERROR: Not possible to allocate data storage for signal\n");
     host_printf(st, "             Allocate signal %d, bytes=%lld (%lld samples)\n", st.signal_count,
-                static_cast<long long>(accounted_bytes(n)), static_cast<long long>(n));
+                reported_bytes(n), static_cast<long long>(n));
     host_printf(st, "             Total number of bytes reserved is %lld\n",
                 static_cast<long long>(st.bytes_in_use));
     throw host_error(msg::no_signal_storage);
 }
-
-}  // namespace
 
 void signal_release::operator()(signal* s) const {
     std::unique_ptr<signal> owned(s);
@@ -46,7 +56,7 @@ signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) {
         throw host_error(msg::index_out_of_range);
     // Storage for no samples cannot be had, and a size whose accounting does not fit the
     // 32-bit byte count of one signal is refused rather than attempted.
-    if (n < 1 || accounted_bytes(n) > std::numeric_limits<int32_t>::max()) allocation_failed(st, n, false);
+    if (n < 1 || n > max_signal_samples) signal_allocation_failed(st, n, false);
 
     signal_ptr s;
     try {
@@ -55,7 +65,7 @@ signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) {
     } catch (const std::bad_alloc&) {
         const bool record = !s;
         s.reset();
-        allocation_failed(st, n, record);
+        signal_allocation_failed(st, n, record);
     }
     s->n = static_cast<int32_t>(n);
     s->start = static_cast<int32_t>(start);
@@ -64,7 +74,8 @@ signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) {
     s->owner = &st;
     st.bytes_in_use += s->bytes;
     s->serial = st.signal_count;
-    st.signal_count += 1;
+    // The serial count wraps like the 32-bit counter it is instead of overflowing.
+    st.signal_count = static_cast<int32_t>(static_cast<uint32_t>(st.signal_count) + 1u);
     if (st.debug) {
         host_printf(st, "Allocate signal %d, bytes=%lld (%lld samples), total number of bytes is %lld\n",
                     s->serial, static_cast<long long>(s->bytes), static_cast<long long>(n),

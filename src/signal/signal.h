@@ -41,7 +41,7 @@ signal_ptr new_signal(sim_state& st, int64_t n, int64_t start);
 
 // Adds s into acc, sample by sample at their positions. When s reaches outside acc, acc is
 // replaced by a zero signal that covers both (acc's samples copied in) and released. Returns
-// the accumulator; s stays with the caller.
+// the accumulator; s stays with the caller. A null acc yields a copy of s.
 signal_ptr add_signal(sim_state& st, signal_ptr acc, const signal& s);
 
 // Linear convolution of the samples, no scaling: a.n + b.n - 1 samples from a.start + b.start.
@@ -49,6 +49,7 @@ signal_ptr convolve_direct(sim_state& st, const signal& a, const signal& b);
 
 // Every d-th sample of scale * (a * b), on the grid of multiples of d of the global axis:
 // start = ceil((a.start + b.start)/d), (a.n + b.n - 1)/d + 1 samples, fs = st.fs/d.
+// d < 1 throws "Error: Argument out of range".
 signal_ptr convolve_decimated(sim_state& st, const signal& a, const signal& b, int32_t d, double scale);
 
 // The smallest power of two >= max(p, q), at least 4. Results above 2^30 cannot be
@@ -57,7 +58,7 @@ int64_t next_pow2(sim_state& st, int64_t p, int64_t q);
 
 // The packed real spectrum of s zero-padded to N samples (N a power of two, >= 4):
 // [X0, X(N/2), Re X1, Im X1, ..., Re X(N/2-1), Im X(N/2-1)], Xk = sum_j x_j exp(+2 pi i j k / N).
-// start = s.start.
+// start = s.start. N not such a power of two, or shorter than s, throws the index error.
 signal_ptr signal_spectrum(sim_state& st, const signal& s, int64_t N);
 
 // Product of two packed spectra times 1/fs; with different lengths pair k of the shorter
@@ -65,7 +66,8 @@ signal_ptr signal_spectrum(sim_state& st, const signal& s, int64_t N);
 signal_ptr multiply_spectra(sim_state& st, const signal& A, const signal& B);
 
 // Turns the packed spectrum C in place into its time signal (inverse transform, times 2/N)
-// and sets n = m; storage and accounted bytes keep the full length.
+// and sets n = m; storage and accounted bytes keep the full length. m outside 1 .. N throws
+// the index error.
 signal_ptr spectrum_to_signal(sim_state& st, signal_ptr C, int32_t m);
 
 // The sampled convolution integral of a and b, (a * b)/fs, through the transform. With one of

@@ -42,8 +42,9 @@ std::vector<point3> random_phantom(int m, unsigned seed) {
 
 // Each pair (j, k) is the pulse-echo field of transmit element j alone and receive element k
 // alone, summed over the scatterers with their amplitudes: checked against calc_hhp of the
-// two apertures reduced to those elements. Also with frequency-independent attenuation, which
-// takes the per-pair attenuated transmit side.
+// two apertures reduced to those elements. A transmit element with its own waveform has it
+// convolved in. Also with frequency-independent attenuation, which takes the per-pair
+// attenuated transmit side.
 TEST(calc_scat_all, pairs_are_single_element_pulse_echo_fields) {
     for (bool att : {false, true}) {
         SCOPED_TRACE(::testing::Message() << "attenuation " << att);
@@ -57,6 +58,7 @@ TEST(calc_scat_all, pairs_are_single_element_pulse_echo_fields) {
         const int n_tx = 3, n_rx = 2;
         const int32_t tx = scat_array(st, h, n_tx);
         const int32_t rx = scat_array(st, h, n_rx, 3);
+        ASSERT_TRUE(h.call(st, {1082.0, double(tx), arg::column({2.0}), arg{1.0, -0.5, 0.25}})) << h.error;
         const std::vector<point3> points = {{1e-3, 0.5e-3, 22e-3}, {-2e-3, 0.0, 31e-3}};
         const std::vector<double> amps = {1.3, -0.6};
         const int64_t bytes = st.bytes_in_use;
@@ -138,6 +140,22 @@ TEST(calc_scat_all, decimation_keeps_every_dth_sample) {
             }
         }
     }
+}
+
+// The element responses always use the normal timing: the accurate corner timing of the field
+// commands does not apply.
+TEST(calc_scat_all, ignores_accurate_timing) {
+    sim_state st;
+    fake_host h;
+    init_quiet(st, h);
+    const int32_t a = scat_array(st, h, 3);
+    const arg points = points_arg(random_phantom(4, 5));
+    const arg amps = arg::column({1.0, 2.0, 3.0, 4.0});
+    ASSERT_TRUE(h.call(st, {4007.0, double(a), double(a), points, amps, 1.0})) << h.error;
+    const std::vector<double> normal = h.results[0].data;
+    ASSERT_TRUE(h.call(st, {5050.0, arg::str("accurate_time_calc"), 1.0}));
+    ASSERT_TRUE(h.call(st, {4007.0, double(a), double(a), points, amps, 1.0})) << h.error;
+    EXPECT_EQ(h.results[0].data, normal);
 }
 
 // Rectangle matrix rows of command 1021 for flat 0.3 mm x 5 mm rectangles.

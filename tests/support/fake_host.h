@@ -44,13 +44,22 @@ struct result_matrix {
 class fake_host : public host {
   public:
     void print(const std::string& text) override { printed += text; }
+    void flush() override { ++flushes; }
     void eval(const std::string& script) override { evaluated.push_back(script); printed += "<eval:" + script + ">"; }
-    long long clock_seconds() override { return clock; }
+    // Each reading returns `clock`, then advances it by `clock_step` (0: a still clock), so
+    // that a single call can see time pass.
+    long long clock_seconds() override {
+        const long long now = clock;
+        clock += clock_step;
+        return now;
+    }
     double* create_result(int slot, std::size_t rows, std::size_t cols) override;
 
     std::string printed;                 // everything printed, in order
     std::vector<std::string> evaluated;  // scripts handed to the host
     long long clock = 1000;              // seconds; tests advance it
+    long long clock_step = 0;            // seconds added after every reading
+    int flushes = 0;                     // times the printed text was flushed
     int nlhs = 2;                        // result slots the next call asks for
     std::map<int, result_matrix> results;  // results of the last call, by slot
     std::string error;                     // error text of the last call, empty if none

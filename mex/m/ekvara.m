@@ -14,6 +14,7 @@
 %   ekvara_debug          - switch the debug messages on or off
 %   set_sampling          - set the sampling frequency [Hz]
 %   set_field             - set an option by name (c, fs, att, freq_att, show_times, ...)
+%   ekvara_logo           - print the text logo (ekvara_init(1) shows it)
 %
 % Transducers (each returns an aperture handle Th)
 %   xdc_linear_array            - linear array of N elements along x

@@ -1,0 +1,66 @@
+% Every example script runs, at reduced size, the way a user runs it: with the module and
+% the m-files on the path, through run(). The demo must write both of its pictures and say
+% where they are; every example must end its simulator session.
+function test_examples()
+  here = fileparts(mfilename('fullpath'));
+  exdir = fullfile(fileparts(fileparts(here)), 'examples');
+  out_dir = tempname();
+  mkdir(out_dir);
+  confirm_recursive_rmdir(false);
+  cleanup = onCleanup(@() rmdir(out_dir, 's'));
+
+  scripts = example_scripts(exdir);
+  assert(any(strcmp(scripts, 'demo')), 'examples/demo.m is missing');
+  for k = 1:numel(scripts)
+    printed = run_example(fullfile(exdir, [scripts{k} '.m']), out_dir);
+    % A session left open would refuse the next ekvara_init of the user.
+    assert(~end_if_open(), 'example %s leaves the simulator initialised', scripts{k});
+    if strcmp(scripts{k}, 'demo')
+      for picture = {'ekvara_demo_field.png', 'ekvara_demo_bmode.png'}
+        file = fullfile(out_dir, picture{1});
+        info = dir(file);
+        assert(~isempty(info) && info.bytes > 0, 'the demo did not write %s', file);
+        assert(~isempty(strfind(printed, file)), 'the demo does not say where %s is', picture{1});
+      end
+    end
+  end
+end
+
+% The examples are the scripts in examples/; the function files there are their helpers.
+function names = example_scripts(exdir)
+  files = dir(fullfile(exdir, '*.m'));
+  names = {};
+  for k = 1:numel(files)
+    code = fileread(fullfile(exdir, files(k).name));
+    code = regexprep(code, '(?m)^\s*%.*$', '');
+    if isempty(regexp(code, '^\s*function\b', 'once'))
+      names{end+1} = files(k).name(1:end-2);
+    end
+  end
+end
+
+function printed = run_example(file, out_dir)
+  ekvara_example_small = true;
+  ekvara_output_dir = out_dir;
+  fprintf('--- %s\n', file);
+  try
+    printed = evalc('run(file)');
+  catch err
+    try
+      ekvara_end;
+    catch
+    end
+    error('example %s failed: %s', file, err.message);
+  end
+  fprintf('%s', printed);
+end
+
+% Ends a session an example left open; true if there was one.
+function was_open = end_if_open()
+  try
+    Mat_ekvara(5002);
+    was_open = true;
+  catch
+    was_open = false;
+  end
+end

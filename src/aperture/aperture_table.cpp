@@ -2,6 +2,7 @@
 #include "aperture/aperture_table.h"
 
 #include <iterator>
+#include <utility>
 
 #include "gateway/args.h"
 #include "gateway/commands.h"
@@ -52,11 +53,7 @@ void free_aperture(std::unique_ptr<aperture>& ap) {
     if (!ap) return;
     // Explicit order, so that the signal release lines read: element waveforms first, then
     // the impulse response, then the excitation.
-    for (physical_element& e : ap->physical) {
-        e.excitation.reset();
-        e.own_excitation = 0;
-        e.rects.clear();
-    }
+    for (physical_element& e : ap->physical) e.excitation.reset();
     ap->physical.clear();
     ap->impulse.reset();
     ap->excitation.reset();

@@ -1,6 +1,7 @@
 // Host commands for the apodization time line (1070) and the element-level settings:
 // weights (1080), extra delays (1081) and own waveforms (1082).
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "aperture/aperture_messages.h"
@@ -87,6 +88,8 @@ void cmd_xdc_apodization(sim_state& st, const command_args& a) {
         entries[i].values.resize(n);
         for (std::size_t j = 0; j < n; ++j) entries[i].values[j] = weights(i, j);
     }
+    // Storage first, so that nothing after the old line goes can fail.
+    ap.apodization_line.reserve(entries.size());
     ap.apodization_line.clear();
     for (apodization_entry& entry : entries) insert_apodization_entry(ap, std::move(entry));
 }

@@ -8,7 +8,7 @@
 
 namespace ekvara {
 
-void add_point_focus(const sim_state& st, aperture& ap, double time, const point3& F) {
+focus_entry point_focus_entry(const sim_state& st, const aperture& ap, double time, const point3& F) {
     focus_entry entry;
     entry.time = time;
     entry.point = F;
@@ -23,7 +23,11 @@ void add_point_focus(const sim_state& st, aperture& ap, double time, const point
         if (ap.quantize) delay = ap.quant_step * round_half_up((t_ref - t_i) / ap.quant_step);
         entry.delays.push_back(delay);
     }
-    insert_focus_entry(ap, std::move(entry));
+    return entry;
+}
+
+void add_point_focus(const sim_state& st, aperture& ap, double time, const point3& F) {
+    insert_focus_entry(ap, point_focus_entry(st, ap, time, F));
 }
 
 void add_delay_focus(aperture& ap, double time, std::vector<double> delays) {

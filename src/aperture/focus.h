@@ -12,6 +12,10 @@ namespace ekvara {
 // with R = focus_center; quantized to the aperture's step (halves up) when quantize is set.
 void add_point_focus(const sim_state& st, aperture& ap, double time, const point3& F);
 
+// The entry add_point_focus inserts, made without touching the aperture, so that a command
+// can prepare a whole time line before it replaces the old one.
+focus_entry point_focus_entry(const sim_state& st, const aperture& ap, double time, const point3& F);
+
 // A static entry that takes over n_physical delays as they are (never quantized).
 void add_delay_focus(aperture& ap, double time, std::vector<double> delays);
 

@@ -1,5 +1,9 @@
 // Host commands that set up focusing: 1060, 1061, 1062, 1063, 1065.
+// The time-line commands prepare their entries and reserve the line's storage before the old
+// line goes, so that nothing after the first change can fail: a refused or failed command
+// leaves the aperture as it was.
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "aperture/aperture_messages.h"
@@ -31,9 +35,13 @@ void cmd_xdc_focus(sim_state& st, const command_args& a) {
     const matrix_view points = matrix_arg(a, 3);
     if (points.rows != times.rows || points.cols < 3) throw host_error(msg::focus_matrix_shape);
 
-    ap.focus_line.clear();
+    std::vector<focus_entry> entries;
+    entries.reserve(times.rows);
     for (std::size_t i = 0; i < times.rows; ++i)
-        add_point_focus(st, ap, times[i], point3{points(i, 0), points(i, 1), points(i, 2)});
+        entries.push_back(point_focus_entry(st, ap, times[i], point3{points(i, 0), points(i, 1), points(i, 2)}));
+    ap.focus_line.reserve(times.rows);
+    ap.focus_line.clear();
+    for (focus_entry& entry : entries) insert_focus_entry(ap, std::move(entry));
 }
 
 // 1061: focus time line from delays (handle, times M x 1, delays M x n_physical, s).
@@ -50,6 +58,7 @@ void cmd_xdc_focus_times(sim_state& st, const command_args& a) {
     std::vector<std::vector<double>> rows(times.rows, std::vector<double>(n));
     for (std::size_t i = 0; i < times.rows; ++i)
         for (std::size_t j = 0; j < n; ++j) rows[i][j] = delays(i, j);
+    ap.focus_line.reserve(times.rows);
     ap.focus_line.clear();
     for (std::size_t i = 0; i < times.rows; ++i) add_delay_focus(ap, times[i], std::move(rows[i]));
 }

@@ -60,7 +60,10 @@ k = 2;
 z = depths(k);
 t_hp = t0_hp + (0:size(hp, 1)-1)' / fs;
 p_sim = [0; diff(hp(:, k))] * fs;
-tv = (0:numel(velocity)-1)' / fs;
+% Each sample of h is the mean over the interval that ends at its time, and
+% the backward difference is centred half a sample earlier still: together the
+% sampled derivative lags the continuous one by one sample.
+tv = (0:numel(velocity)-1)' / fs + 1/fs;
 shifted = @(delay) interp1(tv + delay, velocity(:), t_hp, 'linear', 0);
 p_exact = c * (shifted(z/c) - shifted(sqrt(z^2 + a^2)/c));
 scale = (p_exact' * p_sim) / (p_exact' * p_exact);
@@ -74,15 +77,15 @@ if ~isempty(fig)
   exact = c * (t >= z/c & t <= sqrt(z^2 + a^2)/c);
   plot(t*1e6, h(:, k), t*1e6, exact, '--');
   xlim([z/c - 0.2e-6, sqrt(z^2 + a^2)/c + 0.2e-6] * 1e6);
-  xlabel('t [us]'); ylabel('h [m/s]');
+  ylabel('h [m/s]');
   title('Spatial impulse response on the axis at 20 mm');
-  legend('calc\_h', 'closed form');
+  legend({'calc_h', 'closed form'}, 'interpreter', 'none');
   subplot(2, 1, 2);
   plot(t_hp*1e6, p_sim/scale, t_hp*1e6, p_exact, '--');
   xlim([z/c - 0.2e-6, sqrt(z^2 + a^2)/c + 1e-6] * 1e6);
   xlabel('t [us]'); ylabel('pressure (scaled)');
   title('Direct wave and edge wave');
-  legend('calc\_hp, differentiated', 'closed form');
+  legend({'calc_hp, differentiated', 'closed form'}, 'interpreter', 'none');
   file = save_plot(fig, fullfile(out_dir, 'piston_on_axis.png'));
   if ~isempty(file)
     fprintf('Comparison drawn in %s\n', file);

@@ -50,12 +50,14 @@ two_way_db = 20*log10(two_way / max(two_way));
 fprintf('At the focus: one-way -6 dB width %.3f mm, -3 dB width %.3f mm; two-way -6 dB width %.3f mm\n', ...
         beam_width(x, one_way_db, -6)*1e3, beam_width(x, one_way_db, -3)*1e3, ...
         beam_width(x, two_way_db, -6)*1e3);
-% The echo of the scatterer on the axis arrives after the round trip 2z/c
-% plus the length of the pulse-echo pulse: the time axis starts at t_hhp.
+% The echo of the scatterer on the axis is centred on the round trip 2z/c
+% plus half the length of the pulse-echo pulse (impulse response twice,
+% excitation once); row 1 of hhp is at t_hhp.
 [~, i_axis] = min(abs(x));
-[~, i_peak] = max(abs(hhp(:, i_axis)));
-fprintf('Echo of the scatterer at the focus peaks at %.2f us (round trip 2z/c = %.2f us)\n', ...
-        (t_hhp + (i_peak-1)/fs)*1e6, 2*focus_depth/c*1e6);
+[~, i_peak] = max(envelope_db(hhp(:, i_axis), 60));
+pulse_lag = (3*numel(pulse) - 3) / 2 / fs;
+fprintf('Echo of the scatterer at the focus peaks at %.2f us (2z/c + pulse centre = %.2f us)\n', ...
+        (t_hhp + (i_peak-1)/fs)*1e6, (2*focus_depth/c + pulse_lag)*1e6);
 
 fig = headless_figure();
 if ~isempty(fig)
@@ -65,7 +67,7 @@ if ~isempty(fig)
   xlabel('x [mm]');
   ylabel('peak amplitude [dB]');
   title('Beam at the 30 mm focus');
-  legend('one-way (calc\_hp)', 'pulse-echo (calc\_hhp)');
+  legend({'one-way (calc_hp)', 'pulse-echo (calc_hhp)'}, 'interpreter', 'none');
   file = save_plot(fig, fullfile(out_dir, 'pulse_echo_field.png'));
   if ~isempty(file)
     fprintf('Profiles drawn in %s\n', file);

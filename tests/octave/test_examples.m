@@ -31,9 +31,9 @@ function names = example_scripts(exdir)
   files = dir(fullfile(exdir, '*.m'));
   names = {};
   for k = 1:numel(files)
-    code = fileread(fullfile(exdir, files(k).name));
-    code = regexprep(code, '(?m)^\s*%.*$', '');
-    if isempty(regexp(code, '^\s*function\b', 'once'))
+    lines = strtrim(strsplit(fileread(fullfile(exdir, files(k).name)), "\n"));
+    code = lines(~cellfun(@isempty, lines) & ~strncmp(lines, '%', 1));
+    if isempty(code) || ~strncmp(code{1}, 'function', 8)
       names{end+1} = files(k).name(1:end-2);
     end
   end

@@ -94,8 +94,10 @@ void cmd_calc_scat(sim_state& st, const command_args& a) {
             h2_own = point_response(st, rx, P, scratch);
             h2 = h2_own.get();
         }
-        signal_ptr d = convolve_signals(st, h1.get(), h2);
-        if (d) {
+        // An echo needs both a transmit and a receive response; a scatterer that one side
+        // does not reach adds nothing (not even zeros that would widen the time axis).
+        if (h1 && h2) {
+            signal_ptr d = convolve_signals(st, h1.get(), h2);
             if (st.use_att) d = attenuated_echo(st, *p2, S, std::move(d));
             scale_samples(*d, sc.amplitudes[k]);
             if (!sum) {
@@ -148,11 +150,11 @@ void cmd_calc_scat_multi(sim_state& st, const command_args& a) {
         mask.use_own();
         signal_ptr h_tx = point_response(st, tx, P, scratch);
         mask.use_mask();
-        for (int32_t e = 0; e < n_rx; ++e) {
+        for (int32_t e = 0; e < n_rx && h_tx; ++e) {
             mask.select(e);
             signal_ptr h_e = point_response(st, rx, P, scratch);
+            if (!h_e) continue;  // an element that receives nothing here adds nothing
             signal_ptr g = convolve_signals(st, h_tx.get(), h_e.get());
-            if (!g) continue;
             if (st.use_att) g = attenuated_echo(st, *p2, S, std::move(g));
             scale_samples(*g, sc.amplitudes[k]);
             signal_ptr& acc = results[static_cast<std::size_t>(e)];

@@ -121,6 +121,7 @@ TEST(calc_scat_multi, receive_elements_sum_to_calc_scat) {
                 weights[2 * e] = 0.5 + 0.25 * e;
                 weights[2 * e + 1] = 1.5 - 0.3 * e;
             }
+            weights[2 * (n_rx - 1)] = 0.0;  // an element that receives nothing early on
             ASSERT_TRUE(h.call(st, {1070.0, double(rx), arg::column({0.0, 30e-6}), arg::matrix(2, n_rx, weights)}))
                 << h.error;
             const int64_t bytes = st.bytes_in_use;
@@ -136,6 +137,7 @@ TEST(calc_scat_multi, receive_elements_sum_to_calc_scat) {
                 const trace t = column_trace(h, e, fs);
                 for (std::size_t i = 0; i < sum.samples.size(); ++i) sum.samples[i] += t.samples[i];
             }
+            EXPECT_EQ(sum.start, whole.start);
             expect_traces_near(sum, whole, 1e-9);
             EXPECT_EQ(st.bytes_in_use, bytes);
         }

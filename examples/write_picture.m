@@ -13,8 +13,8 @@ function file = write_picture(file, img, x_mm, z_mm, title_text, limits)
 %   file        the full name of the file written.
 %
 %   Draws with an invisible figure (headless_figure) and print. Where no
-%   graphics work, the image itself is written with imwrite, without axes, and
-%   the axis ranges are printed instead.
+%   graphics work, the image is framed with pixel-drawn axes (pixel_axes) and
+%   written with imwrite, and the axis ranges are printed as well.
 %
 %   Example: write_picture('bmode.png', img, x*1e3, z*1e3, 'B-mode', [-50 0]);
   if isempty(fileparts(file))
@@ -41,7 +41,7 @@ function file = write_picture(file, img, x_mm, z_mm, title_text, limits)
   cols = max(2, round(rows * abs(x_mm(end) - x_mm(1)) / max(abs(z_mm(end) - z_mm(1)), eps)));
   ri = round(linspace(1, size(img, 1), rows));
   ci = round(linspace(1, size(img, 2), cols));
-  imwrite(uint8(255 * scaled(ri, ci)), file);
-  fprintf('(no graphics available: %s has no axes; x from %.1f to %.1f mm, z from %.1f to %.1f mm)\n', ...
+  imwrite(pixel_axes(uint8(255 * scaled(ri, ci)), x_mm, z_mm), file);
+  fprintf('(no graphics available: %s drawn without a toolkit; x from %.1f to %.1f mm, z from %.1f to %.1f mm)\n', ...
           file, x_mm(1), x_mm(end), z_mm(1), z_mm(end));
 end

@@ -24,6 +24,32 @@ function test_examples()
       end
     end
   end
+  check_picture_without_graphics(exdir, out_dir);
+end
+
+% With no gnuplot and no display the pictures are still written, framed by pixel-drawn
+% axes around the image.
+function check_picture_without_graphics(exdir, out_dir)
+  old_path = getenv('PATH');
+  old_display = getenv('DISPLAY');
+  old_dir = pwd;
+  restore = onCleanup(@() restore_environment(old_path, old_display, old_dir));
+  setenv('PATH', fullfile(out_dir, 'no-such-dir'));
+  setenv('DISPLAY', '');
+  cd(exdir);
+  img = repmat(linspace(-50, 0, 40), 60, 1);
+  file = fullfile(out_dir, 'no_graphics.png');
+  printed = evalc('write_picture(file, img, [-10 10], [20 50], ''plain'', [-50 0])');
+  assert(~isempty(strfind(printed, 'no graphics available')), 'a toolkit was used although none can draw here');
+  drawn = imread(file);
+  assert(size(drawn, 1) > 60 && size(drawn, 2) > 40, 'the picture without graphics has no room for its axes');
+  assert(any(drawn(:) == 0) && any(drawn(:) == 255), 'the picture without graphics has no frame or labels');
+end
+
+function restore_environment(path_value, display_value, dir_name)
+  setenv('PATH', path_value);
+  setenv('DISPLAY', display_value);
+  cd(dir_name);
 end
 
 % The examples are the scripts in examples/; the function files there are their helpers.

@@ -76,13 +76,22 @@ TEST(rect_element, positions_derive_from_the_second_corner_to_the_last_bit) {
     expect_same_bits(convex.corners[3], point3{R * std::sin(v0 + ext), back, R * std::cos(v0 + ext) - R});
     expect_same_bits(convex.center, point3{R * std::sin(ac), middle, R * std::cos(ac) - R});
 
-    // The elevation-focused convex corner 3 takes its radius at its own stored y.
     rect_element cf;
     set_convex_focused_rect(cf, v0, ext, R, Rf, zf, v0, ext);
-    const double r3 = R - (std::sqrt(Rf * Rf - back * back) - zf);
     const double rc = R - (std::sqrt(Rf * Rf - middle * middle) - zf);
-    expect_same_bits(cf.corners[3], point3{r3 * std::sin(v0 + ext), back, r3 * std::cos(v0 + ext) - R});
     expect_same_bits(cf.center, point3{rc * std::sin(ac), middle, rc * std::cos(ac) - R});
+
+    // The elevation-focused convex corner 3 takes its radius at its own stored y. Near the
+    // lens edge (|y| close to Rf) the last bit of y shows in the radius.
+    const double ey0 = -0.01, eh = 0.001, eRf = 0.01001, ezf = 0.04;
+    const double ey3 = (ey0 + eh) - eh;
+    const double r0 = R - (std::sqrt(eRf * eRf - ey0 * ey0) - ezf);
+    const double r3 = R - (std::sqrt(eRf * eRf - ey3 * ey3) - ezf);
+    ASSERT_NE(r3, r0);
+    rect_element edge;
+    set_convex_focused_rect(edge, ey0, eh, R, eRf, ezf, v0, ext);
+    expect_same_bits(edge.corners[0], point3{r0 * std::sin(v0), ey0, r0 * std::cos(v0) - R});
+    expect_same_bits(edge.corners[3], point3{r3 * std::sin(v0 + ext), ey3, r3 * std::cos(v0 + ext) - R});
 
     // The concave square keeps the given projection centre as its reference point.
     const double s = 0.2, Rs = 1.0, xc = 0.2, yc = 0.2;

@@ -1,4 +1,4 @@
-% CALC_HHP  Pulse-echo field of a transmitting and a receiving aperture at field points.
+% CALC_HHP  Received pulse-echo field of a transmitting and a receiving aperture at field points.
 %
 %   [hhp, start_time] = calc_hhp(Th1, Th2, points)
 %

@@ -254,11 +254,6 @@ TEST(scattering_commands, calculation_kind) {
     EXPECT_EQ(st.calc_kind, 1);
 }
 
-// A host whose clock moves on by two seconds at every reading.
-struct ticking_host : fake_host {
-    long long clock_seconds() override { return clock += 2; }
-};
-
 TEST(scattering_commands, time_used_reports) {
     struct row {
         std::vector<arg> extra;
@@ -269,7 +264,8 @@ TEST(scattering_commands, time_used_reports) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.code);
         sim_state st;
-        ticking_host h;
+        fake_host h;
+        h.clock_step = 2;  // two seconds pass at every reading of the clock
         init_quiet(st, h);
         const int32_t a = scat_array(st, h, 2);
         ASSERT_TRUE(h.call(st, {5050.0, arg::str("show_times"), 1.0}));
@@ -284,7 +280,8 @@ TEST(scattering_commands, time_used_reports) {
     }
     // Without show_times nothing at all is printed.
     sim_state st;
-    ticking_host h;
+    fake_host h;
+    h.clock_step = 2;
     init_quiet(st, h);
     const int32_t a = scat_array(st, h, 2);
     h.take();

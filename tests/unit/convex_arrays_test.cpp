@@ -153,6 +153,20 @@ TEST_F(convex_arrays, multirow_builds_row_by_row_on_one_lens_over_all_rows) {
     EXPECT_EQ(st.bytes_in_use, bytes_at_start);
 }
 
+// Three elements of W = R sin(1.5) have the outer two centred at -+1.5 rad, beyond atan(10):
+// they are steeper than 10, are reported even in quiet mode, and stay as built.
+TEST_F(convex_arrays, steep_sub_rectangles_are_reported_and_kept) {
+    const double R = 10 * mm;
+    const double handle = build(st, h, {1004.0, 3.0, std::sin(1.5) * R, mm, 0.0, R, 1.0, 1.0, arg{0.0, 0.0, 0.05}});
+    const std::string printed = h.take();
+    EXPECT_EQ(printed.rfind("case 1\nWarning: Excessively large value for tan_xz or tan_yz\n", 0), 0u);
+    const rect_table t = rects_of(st, h, handle);
+    ASSERT_EQ(t.count(), 3u);
+    EXPECT_NEAR(t.tan_xz(0), std::tan(1.5), 1e-9);
+    EXPECT_NEAR(t.tan_xz(1), 0.0, 1e-15);
+    EXPECT_NEAR(t.tan_xz(2), -std::tan(1.5), 1e-9);
+}
+
 TEST_F(convex_arrays, unsafe_or_undefined_input_is_refused_before_anything_is_registered) {
     const arg f{0.0, 0.0, 0.05};
     const std::string undefined = "Error: Transducer geometry is undefined for these parameters";

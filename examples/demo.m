@@ -95,7 +95,7 @@ speckle = [(rand(n_speckle, 1) - 0.5) * 38e-3, ...
 inside = (speckle(:,1) - cyst_center(1)).^2 + (speckle(:,3) - cyst_center(2)).^2 < cyst_radius^2;
 speckle = speckle(~inside, :);
 positions = [targets; speckle];
-amplitudes = [30 * ones(size(targets, 1), 1); randn(size(speckle, 1), 1)];
+amplitudes = [20 * ones(size(targets, 1), 1); randn(size(speckle, 1), 1)];
 
 %% (3) The image lines
 % Row k of the image is at depth z = c*t/2, with t measured from the moment

@@ -59,6 +59,9 @@ struct row_stack {
     double total;                 // T = (NR - 1)*ky + the heights summed in order, m
     std::vector<double> centers;  // centre y of each row, from the lowest up, m
 };
+// Row 0 is centred at -T*0.5 + heights[0]*0.5 and each next centre lies
+// 0.5*heights[r] + 0.5*heights[r + 1] + ky higher (summed in this order). heights holds at
+// least one value.
 row_stack stack_rows(const std::vector<double>& heights, double ky);
 
 // True when every corner, centre, width and height of the elements' rectangles and every

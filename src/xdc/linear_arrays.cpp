@@ -44,14 +44,14 @@ void fill_element(physical_element& e, double xc, double dx, int32_t nx, const s
     }
 }
 
-// The arguments the four commands share after the counts.
+// The leading arguments of both multi-row arrays.
 struct multirow_args {
-    int32_t n = 0;
-    double w = 0.0;
-    int32_t nr = 0;
-    std::vector<double> heights;
-    double k = 0.0;
-    double ky = 0.0;
+    int32_t n = 0;                // elements per row
+    double w = 0.0;               // element width, m
+    int32_t nr = 0;               // rows
+    std::vector<double> heights;  // one per row, lowest y first, m
+    double k = 0.0;               // kerf in x, m
+    double ky = 0.0;              // gap between rows, m
 };
 
 // N, W, NR, heights, K, Ky from arguments 1 to 6.

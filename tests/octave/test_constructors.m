@@ -101,19 +101,19 @@ function fields_peak_where_they_focus()
   peak = @(hp) max(abs(hp));
 
   Th = xdc_linear_array(64, 0.25e-3, 5e-3, 0.05e-3, 1, 5, [0 0 0.04]);
-  Mat_ekvara(1050, Th, impulse);
-  Mat_ekvara(1051, Th, excitation);
+  xdc_impulse(Th, impulse);
+  xdc_excitation(Th, excitation);
   x = (-10:0.5:10)' * 1e-3;
-  [~, k] = max(peak(Mat_ekvara(4002, Th, [x, 0*x, 0.04 + 0*x])));
+  [~, k] = max(peak(calc_hp(Th, [x, 0*x, 0.04 + 0*x])));
   assert(x(k), 0, 1e-12);
   z = (10:2:80)' * 1e-3;
-  [~, k] = max(peak(Mat_ekvara(4002, Th, [0*z, 0*z, z])));
+  [~, k] = max(peak(calc_hp(Th, [0*z, 0*z, z])));
   assert(z(k) >= 0.034 && z(k) <= 0.042, 'linear array peaks at %g m, not near 0.04 m', z(k));
 
   Tc = xdc_concave(10e-3, 0.05, 0.5e-3);
-  Mat_ekvara(1050, Tc, impulse);
-  Mat_ekvara(1051, Tc, excitation);
-  [~, k] = max(peak(Mat_ekvara(4002, Tc, [0*z, 0*z, z])));
+  xdc_impulse(Tc, impulse);
+  xdc_excitation(Tc, excitation);
+  [~, k] = max(peak(calc_hp(Tc, [0*z, 0*z, z])));
   assert(z(k) >= 0.042 && z(k) <= 0.052, 'concave bowl peaks at %g m, not near 0.05 m', z(k));
 end
 

@@ -25,6 +25,50 @@ function test_examples()
     end
   end
   check_picture_without_graphics(exdir, out_dir);
+  check_readme_example(fullfile(fileparts(exdir), 'README.md'), out_dir);
+end
+
+% The first simulation README.md shows runs as printed, drawing into an invisible figure.
+function check_readme_example(readme, out_dir)
+  blocks = regexp(fileread(readme), '```matlab\n(.*?)```', 'tokens');
+  code = '';
+  for k = 1:numel(blocks)
+    if ~isempty(strfind(blocks{k}{1}, 'ekvara_init'))
+      code = blocks{k}{1};
+      break;
+    end
+  end
+  assert(~isempty(code), 'README.md shows no simulation to try');
+  script = fullfile(out_dir, 'readme_example.m');
+  fid = fopen(script, 'w');
+  fputs(fid, code);
+  fclose(fid);
+  fig = headless_figure_or_none(fileparts(readme));
+  try
+    evalc('run(script)');
+  catch err
+    end_if_open();
+    close_if_figure(fig);
+    error('the example of README.md fails: %s', err.message);
+  end
+  close_if_figure(fig);
+  assert(~end_if_open(), 'the example of README.md leaves the simulator initialised');
+end
+
+function fig = headless_figure_or_none(top)
+  old_dir = pwd;
+  cd(fullfile(top, 'examples'));
+  fig = headless_figure();
+  cd(old_dir);
+  if isempty(fig)
+    fig = figure('visible', 'off');
+  end
+end
+
+function close_if_figure(fig)
+  if ~isempty(fig) && ishandle(fig)
+    close(fig);
+  end
 end
 
 % With no gnuplot and no display the pictures are still written, framed by pixel-drawn

@@ -23,23 +23,15 @@ void trapezoid_running_integral(const sim_state& st, double a, double b, double 
     const double u = (a != 0.0 && b != 0.0) ? 1.0 / (2.0 * a * b) : 0.0;
     const double v = (b != 0.0) ? 1.0 / b : 0.0;
     double* F = work.data.data();
-    // The grid time is advanced by repeated addition, as the sample times are laid out.
+    // The grid time is advanced by repeated addition, as the sample times are laid out. The
+    // break times are ordered, so the pieces of F follow one another along the grid.
     double t = start * Ts;
-    for (int32_t j = 0; j < n; ++j) {
-        double value;
-        if (t < t1)
-            value = 0.0;
-        else if (t < t2)
-            value = u * ((t - t1) * (t - t1));
-        else if (t < t3)
-            value = (t - t2 + a / 2) * v;
-        else if (t < t4)
-            value = 1 - u * ((t - t4) * (t - t4));
-        else
-            value = 1.0;
-        F[j] = value;
-        t += Ts;
-    }
+    int32_t j = 0;
+    for (; j < n && t < t1; ++j, t += Ts) F[j] = 0.0;
+    for (; j < n && t < t2; ++j, t += Ts) F[j] = u * ((t - t1) * (t - t1));
+    for (; j < n && t < t3; ++j, t += Ts) F[j] = (t - t2 + a / 2) * v;
+    for (; j < n && t < t4; ++j, t += Ts) F[j] = 1 - u * ((t - t4) * (t - t4));
+    for (; j < n; ++j) F[j] = 1.0;
 }
 
 }  // namespace ekvara

@@ -90,10 +90,9 @@ pixel_range = sqrt(px.^2 + (pz + radius).^2) - radius;
 img = interp2(line_angles, ranges, env, pixel_angle, pixel_range, 'linear', -50);
 
 for k = 1:size(targets, 1)
-  near = abs(px - targets(k, 1)) < 1.5e-3 & abs(pz - targets(k, 3)) < 1.5e-3;
-  [~, i] = max(img(:) .* near(:) - 1000 * ~near(:));
+  [x_peak, z_peak] = peak_near(img, px, pz, targets(k, :), 1.5e-3);
   fprintf('target at (x, z) = (%6.1f, %5.1f) mm appears at (%6.2f, %5.2f) mm\n', ...
-          targets(k, [1 3])*1e3, px(i)*1e3, pz(i)*1e3);
+          targets(k, [1 3])*1e3, x_peak*1e3, z_peak*1e3);
 end
 file = write_picture(fullfile(out_dir, 'convex_sector.png'), img, x*1e3, z*1e3, ...
     'Convex array sector image, 50 dB', [-50 0]);

@@ -71,10 +71,9 @@ end
 img = envelope_db(image_rf, 50);
 
 for k = 1:size(targets, 1)
-  near = abs(px - targets(k, 1)) < 1e-3 & abs(pz - targets(k, 3)) < 1e-3;
-  [~, i] = max(img(:) .* near(:) - 1000 * ~near(:));
+  [x_peak, z_peak] = peak_near(img, px, pz, targets(k, :), 1e-3);
   fprintf('target at (x, z) = (%5.1f, %5.1f) mm appears at (%5.2f, %5.2f) mm\n', ...
-          targets(k, [1 3])*1e3, px(i)*1e3, pz(i)*1e3);
+          targets(k, [1 3])*1e3, x_peak*1e3, z_peak*1e3);
 end
 file = write_picture(fullfile(out_dir, 'synthetic_aperture.png'), img, x*1e3, z*1e3, ...
     'Synthetic aperture image, 50 dB', [-50 0]);

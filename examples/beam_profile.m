@@ -58,7 +58,7 @@ if ~isempty(fig)
   grid on;
   ylim([-60 0]);
   xlabel('x [mm]');
-  ylabel('peak pressure [dB]');
+  ylabel('peak pressure [dB re. each depth''s maximum]');
   title('Lateral beam profiles, focus at 30 mm');
   legend('z = 15 mm', 'z = 30 mm', 'z = 45 mm');
   file = save_plot(fig, fullfile(out_dir, 'beam_profile.png'));

@@ -104,6 +104,8 @@ TEST_F(signals, failed_allocation_reports_and_ends_the_command_without_changing_
         {-3, "             Allocate signal " + c + ", bytes=4 (-3 samples)\n"},
         // One sample more than a 32-bit byte count can account.
         {268435453, "             Allocate signal " + c + ", bytes=2147483652 (268435453 samples)\n"},
+        // A request whose byte count does not even fit 64 bits is reported saturated.
+        {INT64_MAX, "             Allocate signal " + c + ", bytes=9223372036854775807 (9223372036854775807 samples)\n"},
     };
     for (const row& r : rows) {
         EXPECT_EQ(failure_of([&] { new_signal(st, r.n, 0); }), "Error: Not possible to allocate storage for signal");
@@ -113,6 +115,13 @@ TEST_F(signals, failed_allocation_reports_and_ends_the_command_without_changing_
         EXPECT_EQ(st.signal_count, count);
         EXPECT_EQ(st.bytes_in_use, bytes_at_start + 44);
     }
+}
+
+TEST_F(signals, serial_numbers_wrap_like_a_32_bit_counter) {
+    st.signal_count = INT32_MAX;
+    signal_ptr s = new_signal(st, 1, 0);
+    EXPECT_EQ(s->serial, INT32_MAX);
+    EXPECT_EQ(st.signal_count, INT32_MIN);
 }
 
 TEST_F(signals, next_pow2_is_the_power_of_two_at_or_above_both_arguments_and_at_least_4) {

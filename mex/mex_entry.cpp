@@ -152,7 +152,10 @@ void save_error(const char* text) {
 
 // Runs one call. Returns false when it failed, with the text saved in error_text. Every C++
 // object of the call lives and dies inside this function.
+// A script that the host evaluates for a command (the logo at initialisation) may itself call
+// the module; the outer call's print channel is put back when such a nested call returns.
 bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    ekvara::host* const outer_io = the_state.io;
     mex_host io(nlhs, plhs);
     try {
         std::vector<host_arg> views(static_cast<std::size_t>(nrhs > 0 ? nrhs : 0));
@@ -160,7 +163,7 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         for (std::size_t i = 0; i < views.size(); ++i) make_view(prhs[i], views[i], owned[i]);
         const ekvara::command_args args{views.data(), nrhs > 0 ? nrhs : 0, nlhs};
         ekvara::dispatch(the_state, io, args);
-        the_state.io = nullptr;
+        the_state.io = outer_io;
         return true;
     } catch (const ekvara::host_error& e) {
         save_error(e.what());
@@ -171,7 +174,7 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     } catch (...) {
         save_error("Error: Unexpected failure in Mat_ekvara");
     }
-    the_state.io = nullptr;
+    the_state.io = outer_io;
     io.discard_results();
     return false;
 }

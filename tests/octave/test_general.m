@@ -71,6 +71,20 @@ function test_general()
   expect_call('', '', 5002);
   assert(evalc('ekvara_init()'), banner());
   ekvara_end();
+
+  % A logo script that calls the module itself: the banner of the outer call still appears.
+  dir = tempname();
+  mkdir(dir);
+  fid = fopen(fullfile(dir, 'ekvara_logo.m'), 'w');
+  fprintf(fid, 'function ekvara_logo()\n  try, Mat_ekvara(5050, ''c'', 1); catch, end\n  disp(''logo'');\nend\n');
+  fclose(fid);
+  addpath(dir);
+  rehash();
+  expect_call('', [sprintf('logo\n') banner()], 5001, 1);
+  expect_call('', '', 5002);
+  rmpath(dir);
+  delete(fullfile(dir, 'ekvara_logo.m'));
+  rmdir(dir);
 end
 
 function text = banner()

@@ -15,6 +15,7 @@
 
 #include "mex.h"
 
+#include "aperture/aperture.h"
 #include "gateway/dispatch.h"
 #include "gateway/host.h"
 #include "gateway/sim_state.h"
@@ -179,8 +180,18 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     return false;
 }
 
+// Called by the host when it unloads the module (clear, exit): every aperture and its signals
+// go, silently, as the host can no longer print.
+void release_state() {
+    the_state.io = nullptr;
+    the_state.apertures.clear();
+    the_state.initialised = 0;
+}
+
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    // Set on every call: a host may keep the library loaded across a clear yet forget the hook.
+    mexAtExit(release_state);
     if (!run_call(nlhs, plhs, nrhs, prhs)) mexErrMsgTxt(error_text);
 }

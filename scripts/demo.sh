@@ -16,5 +16,5 @@ if [ ! -f "$root/examples/demo.m" ]; then
   exit 1
 fi
 cd "$root"
-octave-cli --no-gui --norc -q --eval \
+octave-cli --no-gui --norc -q --no-history --eval \
   "addpath('$root/build'); addpath('$root/mex/m'); addpath('$root/examples'); run('$root/examples/demo.m');"

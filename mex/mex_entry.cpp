@@ -105,7 +105,8 @@ void make_view(const mxArray* a, host_arg& view, std::vector<double>& owned) {
 
 // The host as the core sees it during one call.
 struct mex_host : ekvara::host {
-    mex_host(int nlhs_in, mxArray** plhs_in) : nlhs(nlhs_in), plhs(plhs_in) {}
+    mex_host(int nlhs_in, mxArray** plhs_in)
+        : nlhs(nlhs_in), plhs(plhs_in), made(static_cast<std::size_t>(nlhs_in > 1 ? nlhs_in : 1), 0) {}
 
     void print(const std::string& text) override { mexPrintf("%s", text.c_str()); }
     void flush() override {
@@ -120,10 +121,12 @@ struct mex_host : ekvara::host {
 
     double* create_result(int slot, std::size_t rows, std::size_t cols) override {
         if (slot == 0 || (slot > 0 && slot < nlhs)) {
-            if (plhs[slot] != nullptr) mxDestroyArray(plhs[slot]);
-            plhs[slot] = nullptr;
-            plhs[slot] = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
-            return mxGetPr(plhs[slot]);
+            const std::size_t k = static_cast<std::size_t>(slot);
+            if (made[k]) mxDestroyArray(plhs[k]);
+            made[k] = 0;
+            plhs[k] = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+            made[k] = 1;
+            return mxGetPr(plhs[k]);
         }
         std::vector<double>& store = scratch[slot];
         store.assign(rows * cols, 0.0);
@@ -132,15 +135,16 @@ struct mex_host : ekvara::host {
 
     // Drops every result a failed call made, so the host sees none of them.
     void discard_results() {
-        const int slots = nlhs > 1 ? nlhs : 1;
-        for (int i = 0; i < slots; ++i) {
-            if (plhs[i] != nullptr) mxDestroyArray(plhs[i]);
-            plhs[i] = nullptr;
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            if (made[k]) mxDestroyArray(plhs[k]);
+            made[k] = 0;
+            plhs[k] = nullptr;
         }
     }
 
     int nlhs;
     mxArray** plhs;
+    std::vector<char> made;  // 1 for each slot of plhs that holds a result of this call
     std::map<int, std::vector<double>> scratch;  // results the caller did not ask for
 };
 
@@ -152,9 +156,9 @@ void save_error(const char* text) {
 }
 
 // Runs one call. Returns false when it failed, with the text saved in error_text. Every C++
-// object of the call lives and dies inside this function.
-// A script that the host evaluates for a command (the logo at initialisation) may itself call
-// the module; the outer call's print channel is put back when such a nested call returns.
+// object of the call lives and dies inside this function. A script that the host evaluates for
+// a command (the logo at initialisation) may itself call the module: the outer call's print
+// channel is put back when such a nested call returns.
 bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ekvara::host* const outer_io = the_state.io;
     mex_host io(nlhs, plhs);

@@ -35,7 +35,20 @@ function test_robustness()
   end
   assert(calls > failures);  % some calls must have got through
 
-  % Results asked for or not, the init/end round trip still works.
+  % Result slots: both results when asked for, the first alone otherwise.
+  Th = start_session();
+  try
+    [h, t] = Mat_ekvara(4001, Th, [0 0 0.04]);
+    have_calc = true;
+  catch
+    have_calc = false;
+  end
+  if have_calc
+    assert(isreal(h) && columns(h) == 1 && isscalar(t));
+    assert(isequal(Mat_ekvara(4001, Th, [0 0 0.04]), h));
+  end
+
+  % Afterwards the init/end round trip still works.
   try
     Mat_ekvara(5002);
   catch

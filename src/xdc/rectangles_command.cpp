@@ -69,11 +69,12 @@ point3 point_at(const matrix_view& m, std::size_t row, std::size_t col) {
 }
 
 // Row j of the centre matrix is the centre of physical element j. The matrix has one row
-// per element and at least three columns; a single element's centre may also come as any
-// vector of three values, which reads the same.
+// per element and at least three columns; a single element's centre may also come as a
+// column of three values, which reads the same. A matrix of several rows for one element
+// is refused: read as a vector it would mix the x of one row with the y of another.
 bool centers_fit(const matrix_view& centers, int32_t n_physical) {
     const std::size_t n = static_cast<std::size_t>(n_physical);
-    return (centers.rows == n && centers.cols >= 3) || (n == 1 && centers.count() >= 3);
+    return (centers.rows == n && centers.cols >= 3) || (n == 1 && centers.cols == 1 && centers.rows >= 3);
 }
 
 point3 center_of(const matrix_view& centers, int32_t n_physical, int32_t number) {

@@ -219,6 +219,8 @@ TEST_F(rectangles_test, malformed_input_is_refused_before_anything_changes) {
         {"two centre columns", {1021.0, element_matrix(pair), arg::rows_of({{0, 0}, {0, 0}}), one_center}, centre_shape},
         {"single centre of two values", {1021.0, element_matrix({rect_row(1, 0, 0)}), arg{0.0, 0.0}, one_center},
          centre_shape},
+        {"two centre rows for one element",
+         {1021.0, element_matrix({rect_row(1, 0, 0)}), arg::rows_of({{1, 2, 3}, {4, 5, 6}}), one_center}, centre_shape},
         {"focus of two values", {1021.0, element_matrix(pair), two_centers, arg{0.0, 0.0}},
          "Error: Focus point must have three values"},
     };

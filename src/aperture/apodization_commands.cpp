@@ -75,11 +75,11 @@ void cmd_xdc_apodization(sim_state& st, const command_args& a) {
     require_args(a, 4, "set apodization time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
     const matrix_view times = matrix_arg(a, 2);
-    // The calculation always looks up the entry in force, so the line may never be empty.
-    if (times.empty()) throw host_error(msg::empty_time_line);
     const matrix_view weights = matrix_arg(a, 3);
     const std::size_t n = ap.physical.size();
     if (weights.cols != n) throw host_error(msg::apodization_matrix_columns);
+    // The calculation always looks up the entry in force, so the line may never be empty.
+    if (times.empty()) throw host_error(msg::empty_time_line);
     if (weights.rows != times.rows) throw host_error(msg::apodization_matrix_rows);
 
     std::vector<apodization_entry> entries(times.rows);

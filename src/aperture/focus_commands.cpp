@@ -14,25 +14,16 @@
 #include "gateway/print.h"
 
 namespace ekvara {
-namespace {
-
-// The M times of argument i (its row count). A time line needs at least one entry: the
-// calculation always finds the entry in force at a moment.
-matrix_view time_values(const command_args& a, int i) {
-    const matrix_view times = matrix_arg(a, i);
-    if (times.empty()) throw host_error(msg::empty_time_line);
-    return times;
-}
-
-}  // namespace
 
 // 1060: xdc_focus(handle, times M x 1, focal points M x 3).
 void cmd_xdc_focus(sim_state& st, const command_args& a) {
     debug_message(st, "Setting focus time line. Calling xdc_focus");
     require_args(a, 4, "set focus time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
-    const matrix_view times = time_values(a, 2);
+    const matrix_view times = matrix_arg(a, 2);  // M = its row count
     const matrix_view points = matrix_arg(a, 3);
+    // A time line needs at least one entry: the calculation always finds the entry in force.
+    if (times.empty()) throw host_error(msg::empty_time_line);
     if (points.rows != times.rows || points.cols < 3) throw host_error(msg::focus_matrix_shape);
 
     std::vector<focus_entry> entries;
@@ -49,10 +40,11 @@ void cmd_xdc_focus_times(sim_state& st, const command_args& a) {
     debug_message(st, "Setting focus time line. Calling xdc_focus");
     require_args(a, 4, "set focus time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
-    const matrix_view times = time_values(a, 2);
+    const matrix_view times = matrix_arg(a, 2);
     const matrix_view delays = matrix_arg(a, 3);
     const std::size_t n = ap.physical.size();
     if (delays.cols != n) throw host_error(msg::delay_matrix_columns);
+    if (times.empty()) throw host_error(msg::empty_time_line);
     if (delays.rows != times.rows) throw host_error(msg::delay_matrix_rows);
 
     std::vector<std::vector<double>> rows(times.rows, std::vector<double>(n));

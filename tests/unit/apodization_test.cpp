@@ -39,6 +39,8 @@ TEST(apodization, malformed_weight_matrices_leave_the_old_time_line) {
         {{1070.0, 0.0, arg::column({0.0, 1e-6}), arg{1.0, 1.0}},
          "Error: Apodization matrix must have one row for each time value"},
         {{1070.0, 0.0, arg::empty(), arg::matrix(0, 2, {})}, "Error: The time line must have at least one time value"},
+        {{1070.0, 0.0, arg::empty(), arg::empty()},
+         "Error: Apodization matrix must have one column for each physical aperture element"},
     };
     for (const row& r : rows) {
         EXPECT_FALSE(h.call(st, r.args));

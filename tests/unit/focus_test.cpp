@@ -135,6 +135,9 @@ TEST(focus, malformed_time_lines_are_refused_before_anything_changes) {
         {{1061.0, 0.0, arg::column({0.0, 1.0, 2.0}), arg::rows_of({{1, 2, 3}, {4, 5, 6}})},
          "Error: Delay matrix must have one row for each time value"},
         {{1061.0, 0.0, arg::empty(), arg::matrix(0, 3, {})}, empty_line},
+        // The command's own column check comes before the empty-time-line refusal.
+        {{1061.0, 0.0, arg::empty(), arg::empty()},
+         "Error: Delay matrix must have one column for each physical aperture element"},
         {{1063.0, 0.0, arg{1.0, 2.0}}, "Error: Focus center point must have three values"},
         {{1060.0, 5.0, arg(0.0), arg{0.0, 0.0, 0.03}}, "Ekvara error: This aperture has not been defined"},
         {{1062.0, 0.0, arg::empty(), 0.0, 0.0}, "Error: Argument is empty or not numeric"},

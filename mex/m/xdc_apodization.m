@@ -9,7 +9,7 @@
 %
 %   Replaces the apodization time line.
 %
-%   Example (N = 64):  xdc_apodization(Th, 0, hanning(64)');
+%   Example (N = 64, Hann weights):  xdc_apodization(Th, 0, 0.5 - 0.5*cos(2*pi*(1:64)/65));
 function xdc_apodization(Th, times, values)
   Mat_ekvara(1070, Th, times, values);
 end

@@ -12,14 +12,7 @@ namespace {
 
 constexpr double mm = 1e-3;
 
-struct array_2d : ::testing::Test {
-    sim_state st;
-    fake_host h;
-    int64_t bytes_at_start = 0;
-    void SetUp() override {
-        init_quiet(st, h);
-        bytes_at_start = st.bytes_in_use;
-    }
+struct array_2d : constructor_test {
     // NX = NY = 2, W = H = 1 mm, Kx = Ky = 0.5 mm, one rectangle per element.
     double grid_2x2(const arg& enable) {
         return build(st, h, {1002.0, 2.0, 2.0, mm, mm, 0.5 * mm, 0.5 * mm, enable, 1.0, 1.0, arg{0.0, 0.0, 0.03}});
@@ -79,10 +72,6 @@ TEST_F(array_2d, single_position_is_centred_and_sub_rectangles_run_row_by_row) {
 
 TEST_F(array_2d, unsafe_input_is_refused_before_anything_is_registered) {
     const arg f{0.0, 0.0, 0.03};
-    struct refusal {
-        std::vector<arg> args;
-        std::string text;
-    };
     const std::vector<refusal> cases = {
         {{1002.0, 2.0, 2.0, mm, mm, 0.0, 0.0, arg{1, 1, 1}, 1.0, 1.0, f}, "Error: Enable matrix must have NX times NY values"},
         {{1002.0, 2.0, 2.0, mm, mm, 0.0, 0.0, arg::empty(), 1.0, 1.0, f}, "Error: Enable matrix must have NX times NY values"},
@@ -97,16 +86,8 @@ TEST_F(array_2d, unsafe_input_is_refused_before_anything_is_registered) {
         {{1002.0, 1.0, 1.0, mm, mm, 0.0, 0.0, arg::cell(), 1.0, 1.0, f}, "Error: Argument is not a real double matrix"},
         {{1002.0, 1.0, 1.0, mm, mm, 0.0, 0.0, arg{1}, 1.0, 1.0}, "Internal Error 5: Too few parameters to define 2d array transducer"},
     };
-    for (const refusal& c : cases) {
-        EXPECT_FALSE(h.call(st, c.args));
-        EXPECT_EQ(h.error, c.text);
-        EXPECT_TRUE(st.apertures.empty());
-        EXPECT_EQ(st.bytes_in_use, bytes_at_start);
-    }
-    st.debug = 1;
-    h.take();
-    grid_2x2(arg::rows_of({{1, 1}, {1, 1}}));
-    EXPECT_EQ(h.take().rfind("Ekvara debug message: Defining new transducer. Calling xdc_2d_array \n", 0), 0u);
+    expect_refusals(*this, cases);
+    expect_debug_names(*this, {{{1002.0, 1.0, 1.0, mm, mm, 0.0, 0.0, arg{1.0}, 1.0, 1.0, f}, "xdc_2d_array"}});
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "aperture/aperture.h"
 #include "aperture/point3.h"
 #include "support/fake_host.h"
 
@@ -46,6 +50,46 @@ inline rect_table rects_of(sim_state& st, fake_host& h, double handle) {
 // Frees aperture `handle` (xdc_free).
 inline void free_aperture_handle(sim_state& st, fake_host& h, double handle) {
     EXPECT_TRUE(h.call(st, {1040.0, handle})) << h.error;
+}
+
+// A quiet simulator and the accounting it started with, for the constructor suites.
+struct constructor_test : ::testing::Test {
+    sim_state st;
+    fake_host h;
+    int64_t bytes_at_start = 0;
+    void SetUp() override {
+        init_quiet(st, h);
+        bytes_at_start = st.bytes_in_use;
+    }
+    const aperture& ap(double handle) const { return *st.apertures[static_cast<std::size_t>(handle)]; }
+};
+
+// A constructor call that must fail with `text`.
+struct refusal {
+    std::vector<arg> args;
+    std::string text;
+};
+
+// Each call fails with its own text, registers nothing, leaves the accounting where it began
+// and prints nothing.
+inline void expect_refusals(constructor_test& t, const std::vector<refusal>& cases) {
+    for (const refusal& c : cases) {
+        EXPECT_FALSE(t.h.call(t.st, c.args));
+        EXPECT_EQ(t.h.error, c.text) << "code " << c.args[0].values[0];
+        EXPECT_TRUE(t.st.apertures.empty());
+        EXPECT_EQ(t.st.bytes_in_use, t.bytes_at_start);
+    }
+    EXPECT_EQ(t.h.take(), "");
+}
+
+// With the debug option on, each call (that must succeed) prints its constructor's name first.
+inline void expect_debug_names(constructor_test& t, const std::vector<std::pair<std::vector<arg>, std::string>>& calls) {
+    t.st.debug = 1;
+    for (const auto& c : calls) {
+        t.h.take();
+        build(t.st, t.h, c.first);
+        EXPECT_EQ(t.h.take().rfind("Ekvara debug message: Defining new transducer. Calling " + c.second + " \n", 0), 0u);
+    }
 }
 
 }  // namespace ekvara::testing

@@ -13,16 +13,7 @@ namespace {
 
 constexpr double mm = 1e-3;
 
-struct convex_arrays : ::testing::Test {
-    sim_state st;
-    fake_host h;
-    int64_t bytes_at_start = 0;
-    void SetUp() override {
-        init_quiet(st, h);
-        bytes_at_start = st.bytes_in_use;
-    }
-    const aperture& ap(double handle) const { return *st.apertures[static_cast<std::size_t>(handle)]; }
-};
+using convex_arrays = constructor_test;
 
 // Distance of p from the arc's axis, the line x = 0, z = -R parallel to y.
 double radial(const point3& p, double R) { return std::sqrt(p.x * p.x + (p.z + R) * (p.z + R)); }
@@ -171,10 +162,6 @@ TEST_F(convex_arrays, unsafe_or_undefined_input_is_refused_before_anything_is_re
     const arg f{0.0, 0.0, 0.05};
     const std::string undefined = "Error: Transducer geometry is undefined for these parameters";
     const std::string below_one = "Error: Number of elements, rows and sub-elements must be at least 1";
-    struct refusal {
-        std::vector<arg> args;
-        std::string text;
-    };
     const std::vector<refusal> cases = {
         {{1004.0, 2.0, 11 * mm, mm, 0.0, 10 * mm, 1.0, 1.0, f}, undefined},           // W above R
         {{1004.0, 2.0, mm, mm, 11 * mm, 10 * mm, 1.0, 1.0, f}, undefined},            // K above R
@@ -194,28 +181,17 @@ TEST_F(convex_arrays, unsafe_or_undefined_input_is_refused_before_anything_is_re
         {{1014.0, 2.0, mm, 1.0, arg{mm}, 0.0, 0.0, 10 * mm, 5 * mm, 1.0, 1.0},
          "Internal Error 5: Too few parameters to define convex, multi-row, elevation focused array transducer"},
     };
-    for (const refusal& c : cases) {
-        EXPECT_FALSE(h.call(st, c.args));
-        EXPECT_EQ(h.error, c.text) << "code " << c.args[0].values[0];
-        EXPECT_TRUE(st.apertures.empty());
-        EXPECT_EQ(st.bytes_in_use, bytes_at_start);
-    }
-    EXPECT_EQ(h.take(), "");
+    expect_refusals(*this, cases);
 }
 
 TEST_F(convex_arrays, debug_option_names_each_constructor_first) {
-    st.debug = 1;
     const arg f{0.0, 0.0, 0.05};
     const std::vector<std::pair<std::vector<arg>, std::string>> calls = {
         {{1004.0, 1.0, mm, mm, 0.0, 10 * mm, 1.0, 1.0, f}, "xdc_convex_array"},
         {{1005.0, 1.0, mm, mm, 0.0, 10 * mm, 5 * mm, 1.0, 1.0, f}, "xdc_convex_focused_array"},
         {{1014.0, 1.0, mm, 1.0, arg{mm}, 0.0, 0.0, 10 * mm, 5 * mm, 1.0, 1.0, f}, "xdc_convex_focused_multirow"},
     };
-    for (const auto& c : calls) {
-        h.take();
-        build(st, h, c.first);
-        EXPECT_EQ(h.take().rfind("Ekvara debug message: Defining new transducer. Calling " + c.second + " \n", 0), 0u);
-    }
+    expect_debug_names(*this, calls);
 }
 
 }  // namespace

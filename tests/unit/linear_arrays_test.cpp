@@ -13,15 +13,7 @@ namespace {
 
 constexpr double mm = 1e-3;
 
-struct linear_arrays : ::testing::Test {
-    sim_state st;
-    fake_host h;
-    int64_t bytes_at_start = 0;
-    void SetUp() override {
-        init_quiet(st, h);
-        bytes_at_start = st.bytes_in_use;
-    }
-};
+using linear_arrays = constructor_test;
 
 TEST_F(linear_arrays, flat_array_places_elements_and_sub_rectangles_at_the_pitch) {
     // N = 3, W = 0.4 mm, H = 5 mm, K = 0.1 mm, NX = 2, NY = 1
@@ -182,10 +174,6 @@ TEST_F(linear_arrays, element_centres_are_accumulated_or_computed_to_the_last_bi
 
 TEST_F(linear_arrays, unsafe_or_undefined_input_is_refused_before_anything_is_registered) {
     const arg f{0.0, 0.0, 0.04};
-    struct refusal {
-        std::vector<arg> args;
-        std::string text;
-    };
     const std::vector<refusal> cases = {
         {{1001.0, 0.0, mm, mm, 0.0, 1.0, 1.0, f}, "Error: Number of elements, rows and sub-elements must be at least 1"},
         {{1001.0, 2.0, mm, mm, 0.0, 0.4, 1.0, f}, "Error: Number of elements, rows and sub-elements must be at least 1"},
@@ -211,17 +199,10 @@ TEST_F(linear_arrays, unsafe_or_undefined_input_is_refused_before_anything_is_re
         {{1013.0, 1.0, mm, 1.0, arg{mm}, 0.0, 0.0, 0.02, 1.0, 1.0},
          "Internal Error 5: Too few parameters to define linear multi-row, elevation focused array transducer"},
     };
-    for (const refusal& c : cases) {
-        EXPECT_FALSE(h.call(st, c.args));
-        EXPECT_EQ(h.error, c.text) << "code " << c.args[0].values[0];
-        EXPECT_TRUE(st.apertures.empty());
-        EXPECT_EQ(st.bytes_in_use, bytes_at_start);
-    }
-    EXPECT_EQ(h.take(), "");
+    expect_refusals(*this, cases);
 }
 
 TEST_F(linear_arrays, debug_option_names_each_constructor_first) {
-    st.debug = 1;
     const arg f{0.0, 0.0, 0.04};
     const std::vector<std::pair<std::vector<arg>, std::string>> calls = {
         {{1001.0, 1.0, mm, mm, 0.0, 1.0, 1.0, f}, "xdc_linear_array"},
@@ -229,11 +210,7 @@ TEST_F(linear_arrays, debug_option_names_each_constructor_first) {
         {{1003.0, 1.0, mm, mm, 0.0, 0.02, 1.0, 1.0, f}, "xdc_focused_array"},
         {{1013.0, 1.0, mm, 1.0, arg{mm}, 0.0, 0.0, 0.02, 1.0, 1.0, f}, "xdc_focused_multirow"},
     };
-    for (const auto& c : calls) {
-        h.take();
-        build(st, h, c.first);
-        EXPECT_EQ(h.take().rfind("Ekvara debug message: Defining new transducer. Calling " + c.second + " \n", 0), 0u);
-    }
+    expect_debug_names(*this, calls);
 }
 
 }  // namespace

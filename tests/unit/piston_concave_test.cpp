@@ -13,16 +13,7 @@ namespace {
 
 constexpr double mm = 1e-3;
 
-struct piston_concave : ::testing::Test {
-    sim_state st;
-    fake_host h;
-    int64_t bytes_at_start = 0;
-    void SetUp() override {
-        init_quiet(st, h);
-        bytes_at_start = st.bytes_in_use;
-    }
-    const aperture& ap(double handle) const { return *st.apertures[static_cast<std::size_t>(handle)]; }
-};
+using piston_concave = constructor_test;
 
 // Whether v is an odd multiple of s/2, to rounding.
 bool on_half_grid(double v, double s) {
@@ -115,10 +106,6 @@ TEST_F(piston_concave, concave_projects_the_piston_tiling_onto_its_sphere_and_fo
 TEST_F(piston_concave, sizes_that_cannot_be_tiled_are_refused_before_anything_is_registered) {
     const std::string sizes = "Error: Element size must be positive and the radius finite";
     const std::string beyond = "Error: Concave transducer extends beyond its sphere";
-    struct refusal {
-        std::vector<arg> args;
-        std::string text;
-    };
     const std::vector<refusal> cases = {
         {{1010.0, 5 * mm, 0.0}, sizes},
         {{1010.0, 5 * mm, -1 * mm}, sizes},
@@ -134,18 +121,8 @@ TEST_F(piston_concave, sizes_that_cannot_be_tiled_are_refused_before_anything_is
         {{1010.0, 5 * mm}, "Internal Error 5: Too few parameters to define piston transducer"},
         {{1011.0, 5 * mm, 20 * mm}, "Internal Error 5: Too few parameters to define concave transducer"},
     };
-    for (const refusal& c : cases) {
-        EXPECT_FALSE(h.call(st, c.args));
-        EXPECT_EQ(h.error, c.text) << "code " << c.args[0].values[0];
-        EXPECT_TRUE(st.apertures.empty());
-        EXPECT_EQ(st.bytes_in_use, bytes_at_start);
-    }
-    EXPECT_EQ(h.take(), "");
-    st.debug = 1;
-    build(st, h, {1010.0, 1 * mm, 1 * mm});
-    EXPECT_EQ(h.take().rfind("Ekvara debug message: Defining new transducer. Calling xdc_piston \n", 0), 0u);
-    build(st, h, {1011.0, 1 * mm, 20 * mm, 1 * mm});
-    EXPECT_EQ(h.take().rfind("Ekvara debug message: Defining new transducer. Calling xdc_concave \n", 0), 0u);
+    expect_refusals(*this, cases);
+    expect_debug_names(*this, {{{1010.0, 1 * mm, 1 * mm}, "xdc_piston"}, {{1011.0, 1 * mm, 20 * mm, 1 * mm}, "xdc_concave"}});
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ function test_aperture_settings()
 
   % Own delays, a refused matrix that leaves them, dynamic focusing.
   xdc_times_focus(Th, 0, [1e-7 2e-7 3e-7]);
-  err = catch_error(@() xdc_times_focus(Th, 0, [1e-7 2e-7]));
+  err = error_of(@() xdc_times_focus(Th, 0, [1e-7 2e-7]));
   assert(err, 'Mat_ekvara: Error: Delay matrix must have one column for each physical aperture element');
   assert(xdc_get(Th, 'focus'), [0; 1e-7; 2e-7; 3e-7]);
   xdc_dynamic_focus(Th, 2e-6, 0.1, 0);
@@ -64,24 +64,15 @@ function test_aperture_settings()
   assert(!isempty(strfind(out, sprintf('    This physical element uses an individual excitation with 4 samples\n'))));
   out = evalc('xdc_show(Th, ''apo'')');
   assert(!isempty(strfind(out, sprintf('Time [us]  Apodization (Element: Value)\n   0.0000   (  1, 1.0000)  (  2, 0.5000)  (  3, 1.0000)  \n  10.0000   '))));
-  err = catch_error(@() xdc_impulse(Th, []));
+  err = error_of(@() xdc_impulse(Th, []));
   assert(err, 'Mat_ekvara: Error: Impulse response must have at least one sample');
 
   % A freed handle is refused by every command.
   xdc_free(Th);
-  err = catch_error(@() xdc_show(Th));
+  err = error_of(@() xdc_show(Th));
   assert(err, 'Mat_ekvara: Ekvara error: This aperture has been freed and is not defined');
-  err = catch_error(@() xdc_get(Th, 'apo'));
+  err = error_of(@() xdc_get(Th, 'apo'));
   assert(err, 'Mat_ekvara: Ekvara error: This aperture has been freed and is not defined');
-  err = catch_error(@() xdc_free(Th + 1));
+  err = error_of(@() xdc_free(Th + 1));
   assert(err, 'Mat_ekvara: Ekvara error: This aperture has not been defined');
-end
-
-function msg = catch_error(f)
-  msg = '';
-  try
-    f();
-  catch e
-    msg = e.message;
-  end
 end

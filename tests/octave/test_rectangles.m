@@ -85,12 +85,3 @@ function r = rect_rows(numbers, xs)
   z = zeros(n, 1);
   r = [numbers, x0, y0, z, x0, y1, z, x1, y1, z, x1, y0, z, ones(n, 1), w * ones(n, 1), h * ones(n, 1), xs, z, z];
 end
-
-function msg = error_of(f)
-  msg = '';
-  try
-    f();
-  catch e
-    msg = e.message;
-  end
-end

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "gateway/args.h"
 #include "gateway/messages.h"
@@ -28,6 +29,14 @@ std::vector<point3> read_points(const command_args& a, int i) {
         points[r] = p;
     }
     return points;
+}
+
+void accumulate(sim_state& st, signal_ptr& sum, signal_ptr s) {
+    if (!s) return;
+    if (!sum)
+        sum = std::move(s);
+    else
+        sum = add_signal(st, std::move(sum), *s);
 }
 
 void write_field_result(sim_state& st, const std::vector<signal_ptr>& columns, double fs_first) {

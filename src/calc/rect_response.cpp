@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "calc/attenuation.h"
+#include "calc/calc_common.h"
 #include "calc/point_response.h"
 #include "calc/trapezoid.h"
 #include "gateway/convert.h"
@@ -153,14 +154,6 @@ signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physic
     return out;
 }
 
-signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physical_element& el,
-                                 const point3& P, double delay, double apo, bool accurate_timing,
-                                 bool apply_own_excitation) {
-    rect_scratch scratch;
-    return element_rect_response(st, ap, el, P, delay, apo, accurate_timing, apply_own_excitation,
-                                 scratch);
-}
-
 signal_ptr rect_aperture_response(sim_state& st, const aperture& ap, const point3& P,
                                   rect_scratch& scratch) {
     element_delays_and_apodization(st, ap, P, scratch.delays, scratch.apods);
@@ -171,19 +164,10 @@ signal_ptr rect_aperture_response(sim_state& st, const aperture& ap, const point
         const physical_element& el = ap.physical[i];
         const double apo = scratch.apods[i];
         if (apo == 0.0 || el.rects.empty()) continue;
-        signal_ptr s = element_rect_response(st, ap, el, P, scratch.delays[i], apo, accurate,
-                                             own_excitation, scratch);
-        if (!sum)
-            sum = std::move(s);
-        else
-            sum = add_signal(st, std::move(sum), *s);
+        accumulate(st, sum, element_rect_response(st, ap, el, P, scratch.delays[i], apo, accurate,
+                                                  own_excitation, scratch));
     }
     return sum;
-}
-
-signal_ptr rect_aperture_response(sim_state& st, const aperture& ap, const point3& P) {
-    rect_scratch scratch;
-    return rect_aperture_response(st, ap, P, scratch);
 }
 
 }  // namespace ekvara

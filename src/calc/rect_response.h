@@ -45,7 +45,6 @@ void rect_point_terms(const sim_state& st, const std::vector<rect_element>& rect
 
 // All rectangles of the aperture at P, each physical element delayed and weighted by the
 // time lines; absent when no element contributes.
-signal_ptr rect_aperture_response(sim_state& st, const aperture& ap, const point3& P);
 signal_ptr rect_aperture_response(sim_state& st, const aperture& ap, const point3& P,
                                   rect_scratch& scratch);
 
@@ -54,9 +53,6 @@ signal_ptr rect_aperture_response(sim_state& st, const aperture& ap, const point
 // and state say, and the element's own waveform convolved in when apply_own_excitation.
 // Absent when the element has no rectangles. Times that are not finite or give sample
 // indices outside 32 bits end the command with the field-calculation index error.
-signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physical_element& el,
-                                 const point3& P, double delay, double apo, bool accurate_timing,
-                                 bool apply_own_excitation);
 signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physical_element& el,
                                  const point3& P, double delay, double apo, bool accurate_timing,
                                  bool apply_own_excitation, rect_scratch& scratch);

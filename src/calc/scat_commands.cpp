@@ -100,12 +100,7 @@ void cmd_calc_scat(sim_state& st, const command_args& a) {
             signal_ptr d = convolve_signals(st, h1.get(), h2);
             if (st.use_att) d = attenuated_echo(st, *p2, S, std::move(d));
             scale_samples(*d, sc.amplitudes[k]);
-            if (!sum) {
-                sum = std::move(d);
-            } else {
-                sum = add_signal(st, std::move(sum), *d);
-                d.reset();
-            }
+            accumulate(st, sum, std::move(d));
         }
         h1.reset();
         h2_own.reset();
@@ -157,13 +152,7 @@ void cmd_calc_scat_multi(sim_state& st, const command_args& a) {
             signal_ptr g = convolve_signals(st, h_tx.get(), h_e.get());
             if (st.use_att) g = attenuated_echo(st, *p2, S, std::move(g));
             scale_samples(*g, sc.amplitudes[k]);
-            signal_ptr& acc = results[static_cast<std::size_t>(e)];
-            if (!acc) {
-                acc = std::move(g);
-            } else {
-                acc = add_signal(st, std::move(acc), *g);
-                g.reset();
-            }
+            accumulate(st, results[static_cast<std::size_t>(e)], std::move(g));
         }
         h_tx.reset();
         progress_report(st, clock, static_cast<int64_t>(k), static_cast<int64_t>(m));

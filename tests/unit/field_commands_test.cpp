@@ -132,7 +132,7 @@ TEST_F(field_commands, calc_hhp_convolves_transmit_and_receive_responses_with_bo
     // One handle twice: the response convolved with itself and the aperture's pulses.
     const std::vector<double> self_pulse =
         testing::direct_convolution(impulse, testing::direct_convolution(impulse, excitation));
-    for (const row r : {row{array, h_tx, self_pulse}, row{other, h_rx, p2}}) {
+    for (const row& r : {row{array, h_tx, self_pulse}, row{other, h_rx, p2}}) {
         const int64_t before = st.bytes_in_use;
         const field_column hhp =
             testing::run_field(st, h, {4003.0, double(array), double(r.receive), field_points({P})});

@@ -70,6 +70,28 @@ TEST_F(array_2d, single_position_is_centred_and_sub_rectangles_run_row_by_row) {
     }
 }
 
+// Element centres come from the grid indices, -(NX - 1)*(W + Kx)*0.5 + (W + Kx)*j; stepping
+// by the pitch instead differs in the last bit for these sizes.
+TEST_F(array_2d, centres_are_computed_from_the_indices_to_the_last_bit) {
+    const int NX = 8, NY = 3;
+    const double W = 0.3 * mm, H = 0.4 * mm, Kx = 0.07 * mm, Ky = 0.03 * mm;
+    const arg all_used = arg::matrix(NX, NY, std::vector<double>(NX * NY, 1.0));
+    const double handle = build(st, h, {1002.0, 8.0, 3.0, W, H, Kx, Ky, all_used, 1.0, 1.0, arg{0.0, 0.0, 0.03}});
+    const rect_table t = rects_of(st, h, handle);
+    ASSERT_EQ(t.count(), static_cast<std::size_t>(NX * NY));
+    const double px = W + Kx, py = H + Ky;
+    bool accumulation_differs = false;
+    double stepped = -(NX - 1) * px * 0.5;
+    for (int j = 0; j < NX; ++j, stepped += px)
+        accumulation_differs = accumulation_differs || stepped != -(NX - 1) * px * 0.5 + px * j;
+    ASSERT_TRUE(accumulation_differs);
+    for (std::size_t k = 0; k < t.count(); ++k) {
+        const int j = static_cast<int>(k) % NX, i = static_cast<int>(k) / NX;
+        EXPECT_EQ(t.element_center(k).x, -(NX - 1) * px * 0.5 + px * j) << "element " << k;
+        EXPECT_EQ(t.element_center(k).y, -(NY - 1) * py * 0.5 + py * i) << "element " << k;
+    }
+}
+
 TEST_F(array_2d, unsafe_input_is_refused_before_anything_is_registered) {
     const arg f{0.0, 0.0, 0.03};
     const std::vector<refusal> cases = {

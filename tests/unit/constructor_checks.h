@@ -83,12 +83,14 @@ inline void expect_refusals(constructor_test& t, const std::vector<refusal>& cas
 }
 
 // With the debug option on, each call (that must succeed) prints its constructor's name first.
-inline void expect_debug_names(constructor_test& t, const std::vector<std::pair<std::vector<arg>, std::string>>& calls) {
+inline void expect_debug_names(constructor_test& t,
+                               const std::vector<std::pair<std::vector<arg>, std::string>>& calls) {
     t.st.debug = 1;
     for (const auto& c : calls) {
         t.h.take();
         build(t.st, t.h, c.first);
-        EXPECT_EQ(t.h.take().rfind("Ekvara debug message: Defining new transducer. Calling " + c.second + " \n", 0), 0u);
+        const std::string expected = "Ekvara debug message: Defining new transducer. Calling " + c.second + " \n";
+        EXPECT_EQ(t.h.take().rfind(expected, 0), 0u);
     }
 }
 

@@ -144,6 +144,47 @@ TEST_F(convex_arrays, multirow_builds_row_by_row_on_one_lens_over_all_rows) {
     EXPECT_EQ(st.bytes_in_use, bytes_at_start);
 }
 
+// The arc layout forms 1/R and 1/NX first (asin(W*(1/R)), asin((1/R)*K), (1/NX)*theta_w,
+// W*(1/NX)); every row restarts at the element's start angle and accumulates dtheta along it;
+// the elevation angle of the focused variant is accumulated row by row. For these sizes the
+// reciprocal forms and the accumulated angles differ in the last bit from the direct ones.
+TEST_F(convex_arrays, angles_and_widths_follow_the_layout_to_the_last_bit) {
+    const int N = 4, NX = 3, NY = 5;
+    const double W = 0.2 * mm, K = 0.02 * mm, R = 45 * mm, H = 2 * mm, Rf = 15 * mm;
+    const double inv_r = 1 / R, inv_nx = 1.0 / NX;
+    const double tw = std::asin(W * inv_r), tk = std::asin(inv_r * K), dt = inv_nx * tw, dw = W * inv_nx;
+    ASSERT_NE(tk, std::asin(K / R));
+    ASSERT_NE(dt, tw / NX);
+    const double dphi_e = 2.0 * std::asin((H * 0.5) / Rf) / NY;
+
+    const double flat = build(st, h, {1004.0, 4.0, W, H, K, R, 3.0, 5.0, arg{0.0, 0.0, 0.05}});
+    const double lens = build(st, h, {1005.0, 4.0, W, H, K, R, Rf, 3.0, 5.0, arg{0.0, 0.0, 0.05}});
+    const rect_table a = rects_of(st, h, flat);
+    const rect_table b = rects_of(st, h, lens);
+    ASSERT_EQ(a.count(), static_cast<std::size_t>(N * NX * NY));
+    ASSERT_EQ(b.count(), a.count());
+    bool accumulation_shows = false;
+    std::size_t k = 0;
+    for (int i = 0; i < N; ++i) {
+        const double start = (i - (N - 1) * 0.5) * tk + (i - N * 0.5) * tw;
+        const double centre = start + NX * dt * 0.5;
+        double phi_e = -dphi_e * NY * 0.5;
+        for (int row = 0; row < NY; ++row, phi_e += dphi_e) {
+            double phi = start;
+            for (int col = 0; col < NX; ++col, ++k, phi += dt) {
+                accumulation_shows = accumulation_shows || phi != start + col * dt;
+                EXPECT_EQ(a.element_center(k).x, R * std::sin(centre)) << "rectangle " << k;
+                EXPECT_EQ(a.element_center(k).z, R * std::cos(centre) - R) << "rectangle " << k;
+                EXPECT_EQ(a.corner(k, 0).x, R * std::sin(phi)) << "rectangle " << k;
+                EXPECT_EQ(a.width(k), std::cos(phi) * dw) << "rectangle " << k;
+                EXPECT_EQ(b.width(k), std::cos(phi) * dw) << "rectangle " << k;
+                EXPECT_EQ(b.corner(k, 0).y, Rf * std::sin(phi_e)) << "rectangle " << k;
+            }
+        }
+    }
+    EXPECT_TRUE(accumulation_shows);
+}
+
 // Three elements of W = R sin(1.5) have the outer two centred at -+1.5 rad, beyond atan(10):
 // they are steeper than 10, are reported even in quiet mode, and stay as built.
 TEST_F(convex_arrays, steep_sub_rectangles_are_reported_and_kept) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aperture/aperture.h"
@@ -100,6 +101,34 @@ TEST_F(piston_concave, concave_projects_the_piston_tiling_onto_its_sphere_and_fo
             EXPECT_NEAR(c.corner(k, j).z, on_sphere(c.corner(k, j)), 1e-15);
         }
         EXPECT_EQ(c.width(k), S);
+    }
+}
+
+// The square centres step by S from -(m + 0.5)*S along y and from -(m2 + 0.5)*S along each
+// row (accumulated); computing them from a count instead differs in the last bit for these
+// sizes. The piston's corner 0 is the centre less S*0.5, the bowl's centre is the centre itself.
+TEST_F(piston_concave, square_centres_are_accumulated_by_the_square_size_to_the_last_bit) {
+    const double R = 3 * mm, S = 0.3 * mm, Rf = 20 * mm;
+    std::vector<std::pair<double, double>> centres;
+    bool accumulation_differs = false;
+    const double m = std::floor((std::sqrt(R * R - S * S * 0.25) - S * 0.5) / S);
+    int row = 0;
+    for (double yc = -(m + 0.5) * S; yc <= R; yc += S, ++row) {
+        accumulation_differs = accumulation_differs || yc != -(m + 0.5) * S + row * S;
+        const double xr = std::sqrt(R * R - yc * yc);
+        const double m2 = std::floor((xr - S * 0.5) / S);
+        for (double xc = -(m2 + 0.5) * S; xc <= xr; xc += S) centres.emplace_back(xc, yc);
+    }
+    ASSERT_TRUE(accumulation_differs);
+    const rect_table p = rects_of(st, h, build(st, h, {1010.0, R, S}));
+    const rect_table c = rects_of(st, h, build(st, h, {1011.0, R, Rf, S}));
+    ASSERT_EQ(p.count(), centres.size());
+    ASSERT_EQ(c.count(), centres.size());
+    for (std::size_t k = 0; k < centres.size(); ++k) {
+        EXPECT_EQ(p.corner(k, 0).x, centres[k].first - S * 0.5) << "square " << k;
+        EXPECT_EQ(p.corner(k, 0).y, centres[k].second - S * 0.5) << "square " << k;
+        EXPECT_EQ(c.center(k).x, centres[k].first) << "square " << k;
+        EXPECT_EQ(c.center(k).y, centres[k].second) << "square " << k;
     }
 }
 

@@ -26,4 +26,4 @@ as_user cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release
 as_user cmake --build "$root/build" -j"$(nproc)" --target Mat_ekvara
 cd "$root"
 as_user octave-cli --no-gui --norc -q --no-history --eval \
-  "addpath('$root/build'); addpath('$root/mex/m'); addpath('$root/examples'); run('$root/examples/demo.m');"
+  "addpath('$root/build'); addpath('$root/mex/m'); run('$root/examples/demo.m');"

@@ -1,7 +1,8 @@
 # Sourced by scripts/demo.sh and .ci/run: the Debian packages that building and testing
 # Ekvara needs, and a function that installs the missing ones.
 
-ekvara_packages=(octave liboctave-dev cmake g++ make libgtest-dev libbenchmark-dev)
+# gnuplot-nox gives Octave a graphics toolkit that draws pictures without a display.
+ekvara_packages=(octave liboctave-dev gnuplot-nox cmake g++ make libgtest-dev libbenchmark-dev)
 
 # Prints the packages of ekvara_packages that are not installed, one per line.
 ekvara_missing_packages() {

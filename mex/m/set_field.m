@@ -15,8 +15,10 @@
 %                                  between two progress lines (otherwise 5)
 %             'accurate_time_calc' non-zero: exact arrival times in the rectangle response
 %             'use_rectangles'     non-zero: apertures keep their rectangles (the default)
-%             'use_triangles'      non-zero: new apertures are converted to triangles
-%             'use_lines'          non-zero: new apertures are converted to bounding lines
+%             'use_triangles'      non-zero: select triangles as the element kind
+%             'use_lines'          non-zero: select bounding lines as the element kind
+%                                  (this version computes with rectangles only: the two
+%                                  flags are stored, and apertures keep their rectangles)
 %           Selecting one element kind clears the other two.
 %   value   the option's value (flags are rounded to the nearest integer, halves upwards)
 %

@@ -57,26 +57,17 @@ function test_field()
   assert(only, hp1);
 
   % Bad points and bad handles end with their messages and leave the module usable.
-  err = catch_error(@() calc_h(Ta, [0 0.02]));
+  err = error_of(@() calc_h(Ta, [0 0.02]));
   assert(!isempty(strfind(err, 'Error: Field points must be given as a matrix with three columns')), err);
-  err = catch_error(@() calc_hp(Ta, [0 NaN 0.02]));
+  err = error_of(@() calc_hp(Ta, [0 NaN 0.02]));
   assert(!isempty(strfind(err, 'Error: Field point coordinates must be finite')), err);
-  err = catch_error(@() calc_h(Th, [0 0 0]));
+  err = error_of(@() calc_h(Th, [0 0 0]));
   assert(!isempty(strfind(err, 'Error: Field point coincides with the centre of a rectangle')), err);
-  err = catch_error(@() calc_hhp(Ta, 42, points));
+  err = error_of(@() calc_hhp(Ta, 42, points));
   assert(!isempty(strfind(err, 'Ekvara error: This aperture has not been defined')), err);
   h2 = calc_h(Ta, points);
   assert(h2, h);
 
   xdc_free(Th);
   xdc_free(Ta);
-end
-
-function msg = catch_error(f)
-  msg = '';
-  try
-    f();
-  catch e
-    msg = e.message;
-  end
 end

@@ -34,7 +34,7 @@ function test_scat()
   % A failure part-way through leaves the apodization too.
   r = xdc_get(Th, 'rect');
   centre = r(8:10, 4)';   % centre of the first rectangle of element 2
-  err = catch_error(@() calc_scat_multi(Th, Th, [points(1, :); centre], [1; 1]));
+  err = error_of(@() calc_scat_multi(Th, Th, [points(1, :); centre], [1; 1]));
   assert(!isempty(strfind(err, 'Error: Field point coincides with the centre of a rectangle')), err);
   assert(xdc_get(Th, 'apo'), apo);
 
@@ -53,16 +53,7 @@ function test_scat()
   rows = first + 1 + 2 * (0:size(all2, 1) - 2);
   assert(all2(1:end-1, :), all1(rows, :), 1e-12 * peak);
 
-  err = catch_error(@() calc_scat_all(Th, Th, points, amps, 0));
+  err = error_of(@() calc_scat_all(Th, Th, points, amps, 0));
   assert(!isempty(strfind(err, 'Error: Decimation factor must be at least 1')), err);
   xdc_free(Th);
-end
-
-function msg = catch_error(f)
-  msg = '';
-  try
-    f();
-  catch e
-    msg = e.message;
-  end
 end

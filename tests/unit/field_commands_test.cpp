@@ -17,6 +17,7 @@ using testing::arg;
 using testing::fake_host;
 using testing::field_column;
 using testing::field_points;
+using testing::expect_same_samples;
 
 struct field_commands : ::testing::Test {
     sim_state st;
@@ -44,21 +45,6 @@ struct field_commands : ::testing::Test {
         return testing::run_field(st, h, {4001.0, double(handle), field_points({P})});
     }
 };
-
-void expect_same_samples(const field_column& got, const field_column& expected, double tol, const char* what) {
-    // Compared on the global sample axis; samples outside either column count as zero.
-    const int64_t lo = std::min(got.start, expected.start);
-    const int64_t hi = std::max(got.start + static_cast<int64_t>(got.samples.size()),
-                                expected.start + static_cast<int64_t>(expected.samples.size()));
-    auto at = [](const field_column& c, int64_t k) {
-        const int64_t j = k - c.start;
-        return (j >= 0 && j < static_cast<int64_t>(c.samples.size())) ? c.samples[j] : 0.0;
-    };
-    double scale = 0.0;
-    for (int64_t k = lo; k < hi; ++k) scale = std::max(scale, std::fabs(at(expected, k)));
-    ASSERT_GT(scale, 0.0) << what;
-    for (int64_t k = lo; k < hi; ++k) ASSERT_NEAR(at(got, k), at(expected, k), tol * scale) << what << " k=" << k;
-}
 
 TEST_F(field_commands, columns_share_one_sample_axis_with_a_zero_row_after_the_latest_end) {
     const point3 near{1e-3, 0, 20e-3}, far{-2e-3, 1e-3, 45e-3};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -95,6 +96,23 @@ inline field_column run_field(sim_state& st, fake_host& h, std::vector<arg> args
     EXPECT_TRUE(h.call(st, args)) << h.error;
     if (h.results.count(0) == 0) return {};
     return result_column(h, col, st.fs);
+}
+
+// Every sample of `got` within tol * (the peak of `expected`) of `expected`, compared on the
+// global sample axis; samples outside either column count as zero.
+inline void expect_same_samples(const field_column& got, const field_column& expected, double tol,
+                                const char* what = "") {
+    const int64_t lo = std::min(got.start, expected.start);
+    const int64_t hi = std::max(got.start + static_cast<int64_t>(got.samples.size()),
+                                expected.start + static_cast<int64_t>(expected.samples.size()));
+    auto at = [](const field_column& c, int64_t k) {
+        const int64_t j = k - c.start;
+        return (j >= 0 && j < static_cast<int64_t>(c.samples.size())) ? c.samples[j] : 0.0;
+    };
+    double scale = 0.0;
+    for (int64_t k = lo; k < hi; ++k) scale = std::max(scale, std::fabs(at(expected, k)));
+    ASSERT_GT(scale, 0.0) << what;
+    for (int64_t k = lo; k < hi; ++k) ASSERT_NEAR(at(got, k), at(expected, k), tol * scale) << what << " k=" << k;
 }
 
 // The plain linear convolution of two sample runs.

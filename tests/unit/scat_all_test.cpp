@@ -62,7 +62,7 @@ TEST(calc_scat_all, pairs_are_single_element_pulse_echo_fields) {
         const std::vector<point3> points = {{1e-3, 0.5e-3, 22e-3}, {-2e-3, 0.0, 31e-3}};
         const std::vector<double> amps = {1.3, -0.6};
         const int64_t bytes = st.bytes_in_use;
-        ASSERT_TRUE(h.call(st, {4007.0, double(tx), double(rx), points_arg(points), arg::column(amps), 1.0}))
+        ASSERT_TRUE(h.call(st, {4007.0, double(tx), double(rx), field_points(points), arg::column(amps), 1.0}))
             << h.error;
         EXPECT_EQ(st.bytes_in_use, bytes);
         const fake_host all = h;
@@ -73,12 +73,12 @@ TEST(calc_scat_all, pairs_are_single_element_pulse_echo_fields) {
                 SCOPED_TRACE(::testing::Message() << "pair " << j << ", " << k);
                 isolate_element(st, h, tx, n_tx, j);
                 isolate_element(st, h, rx, n_rx, k);
-                ASSERT_TRUE(h.call(st, {4003.0, double(tx), double(rx), points_arg(points)})) << h.error;
-                trace expected = column_trace(h, 0, fs);
-                const trace second = column_trace(h, 1, fs);
+                ASSERT_TRUE(h.call(st, {4003.0, double(tx), double(rx), field_points(points)})) << h.error;
+                field_column expected = result_column(h, 0, fs);
+                const field_column second = result_column(h, 1, fs);
                 for (std::size_t i = 0; i < expected.samples.size(); ++i)
                     expected.samples[i] = amps[0] * expected.samples[i] + amps[1] * second.samples[i];
-                expect_traces_near(column_trace(all, j * n_rx + k, fs), expected, 1e-9);
+                expect_same_samples(result_column(all, j * n_rx + k, fs), expected, 1e-9);
             }
         }
     }
@@ -98,16 +98,16 @@ TEST(calc_scat_all, one_aperture_uses_reciprocity_correctly) {
     std::vector<double> amps(points.size());
     for (std::size_t i = 0; i < amps.size(); ++i) amps[i] = 1.0 - 0.15 * i;
 
-    ASSERT_TRUE(h.call(st, {4007.0, double(a), double(b), points_arg(points), arg::column(amps), 1.0})) << h.error;
+    ASSERT_TRUE(h.call(st, {4007.0, double(a), double(b), field_points(points), arg::column(amps), 1.0})) << h.error;
     const fake_host separate = h;
-    ASSERT_TRUE(h.call(st, {4007.0, double(a), double(a), points_arg(points), arg::column(amps), 1.0})) << h.error;
+    ASSERT_TRUE(h.call(st, {4007.0, double(a), double(a), field_points(points), arg::column(amps), 1.0})) << h.error;
     EXPECT_EQ(h.results[1](0, 0), separate.results.at(1)(0, 0));
     for (int j = 0; j < n; ++j) {
         for (int k = 0; k < n; ++k) {
             SCOPED_TRACE(::testing::Message() << "pair " << j << ", " << k);
-            const trace jk = column_trace(h, j * n + k, fs);
-            expect_traces_near(jk, column_trace(separate, j * n + k, fs), 1e-9);
-            expect_traces_near(jk, column_trace(h, k * n + j, fs), 1e-9);
+            const field_column jk = result_column(h, j * n + k, fs);
+            expect_same_samples(jk, result_column(separate, j * n + k, fs), 1e-9);
+            expect_same_samples(jk, result_column(h, k * n + j, fs), 1e-9);
         }
     }
 }
@@ -122,16 +122,16 @@ TEST(calc_scat_all, decimation_keeps_every_dth_sample) {
     const int32_t rx = scat_array(st, h, 2, 3);
     const std::vector<point3> points = random_phantom(3, 11);
     const arg amps = arg::column({1.0, 0.5, -2.0});
-    ASSERT_TRUE(h.call(st, {4007.0, double(tx), double(rx), points_arg(points), amps, 1.0})) << h.error;
+    ASSERT_TRUE(h.call(st, {4007.0, double(tx), double(rx), field_points(points), amps, 1.0})) << h.error;
     const fake_host full = h;
     for (int d : {2, 3}) {
         SCOPED_TRACE(d);
-        ASSERT_TRUE(h.call(st, {4007.0, double(tx), double(rx), points_arg(points), amps, double(d)})) << h.error;
+        ASSERT_TRUE(h.call(st, {4007.0, double(tx), double(rx), field_points(points), amps, double(d)})) << h.error;
         const result_matrix& m = h.results[0];
         const int64_t s_min = static_cast<int64_t>(std::floor(h.results[1](0, 0) * fs / d + 0.5));
         EXPECT_DOUBLE_EQ(h.results[1](0, 0), double(s_min) * d / fs);
         for (std::size_t col = 0; col < m.cols; ++col) {
-            const trace f = column_trace(full, col, fs);
+            const field_column f = result_column(full, col, fs);
             const double tol = 1e-12 * peak(f);
             for (std::size_t i = 0; i < m.rows; ++i) {
                 const int64_t k = (s_min + int64_t(i)) * d - f.start;
@@ -149,7 +149,7 @@ TEST(calc_scat_all, ignores_accurate_timing) {
     fake_host h;
     init_quiet(st, h);
     const int32_t a = scat_array(st, h, 3);
-    const arg points = points_arg(random_phantom(4, 5));
+    const arg points = field_points(random_phantom(4, 5));
     const arg amps = arg::column({1.0, 2.0, 3.0, 4.0});
     ASSERT_TRUE(h.call(st, {4007.0, double(a), double(a), points, amps, 1.0})) << h.error;
     const std::vector<double> normal = h.results[0].data;
@@ -182,11 +182,11 @@ TEST(calc_scat_all, empty_elements_and_empty_phantom) {
                             arg::rows_of({{-1e-3, 0, 0}, {0, 0, 0}, {1e-3, 0, 0}}), arg{0.0, 0.0, 30e-3}}))
         << h.error;
     const double a = h.results[0](0, 0);
-    ASSERT_TRUE(h.call(st, {4007.0, a, a, points_arg({{0, 0, 25e-3}}), arg::column({1.0}), 1.0})) << h.error;
+    ASSERT_TRUE(h.call(st, {4007.0, a, a, field_points({{0, 0, 25e-3}}), arg::column({1.0}), 1.0})) << h.error;
     ASSERT_EQ(h.results[0].cols, 9u);
     for (int j = 0; j < 3; ++j) {
         for (int k = 0; k < 3; ++k) {
-            const trace t = column_trace(h, j * 3 + k, fs);
+            const field_column t = result_column(h, j * 3 + k, fs);
             if (j == 1 || k == 1)
                 EXPECT_EQ(peak(t), 0.0) << j << ", " << k;
             else

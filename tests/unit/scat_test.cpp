@@ -47,9 +47,9 @@ TEST(calc_scat, equal_scatterers_of_opposite_amplitude_cancel) {
             if (att) attenuation_on(st, h);
             const int32_t a = scat_array(st, h, 3);
             const point3 p{1e-3, 0.0, 30e-3};
-            ASSERT_TRUE(h.call(st, {code, double(a), double(a), points_arg({p}), arg::column({1.0})})) << h.error;
-            ASSERT_GT(peak(column_trace(h, 0, fs)), 0.0);
-            ASSERT_TRUE(h.call(st, {code, double(a), double(a), points_arg({p, p}), arg::column({1.0, -1.0})}))
+            ASSERT_TRUE(h.call(st, {code, double(a), double(a), field_points({p}), arg::column({1.0})})) << h.error;
+            ASSERT_GT(peak(result_column(h, 0, fs)), 0.0);
+            ASSERT_TRUE(h.call(st, {code, double(a), double(a), field_points({p, p}), arg::column({1.0, -1.0})}))
                 << h.error;
             for (double v : h.results[0].data) ASSERT_EQ(v, 0.0);
         }
@@ -68,14 +68,14 @@ TEST(calc_scat, one_scatterer_is_calc_hhp_times_amplitude) {
             const int32_t tx = scat_array(st, h, 4);
             const int32_t rx = same ? tx : scat_array(st, h, 3, 3);
             const point3 p{2e-3, 1e-3, 25e-3};
-            ASSERT_TRUE(h.call(st, {4003.0, double(tx), double(rx), points_arg({p})})) << h.error;
-            trace expected = column_trace(h, 0, fs);
+            ASSERT_TRUE(h.call(st, {4003.0, double(tx), double(rx), field_points({p})})) << h.error;
+            field_column expected = result_column(h, 0, fs);
             for (double& v : expected.samples) v *= -1.75;
-            ASSERT_TRUE(h.call(st, {4005.0, double(tx), double(rx), points_arg({p}), arg::column({-1.75})}))
+            ASSERT_TRUE(h.call(st, {4005.0, double(tx), double(rx), field_points({p}), arg::column({-1.75})}))
                 << h.error;
             EXPECT_EQ(h.results[0].cols, 1u);
             EXPECT_EQ(h.results[0].rows + 1, expected.samples.size());  // calc_hhp has the extra row
-            expect_traces_near(column_trace(h, 0, fs), expected, 1e-9);
+            expect_same_samples(result_column(h, 0, fs), expected, 1e-9);
         }
     }
 }
@@ -86,11 +86,11 @@ TEST(calc_scat_multi, one_element_receiver_gives_calc_scat_and_a_zero_row) {
     init_quiet(st, h);
     const int32_t tx = scat_array(st, h, 4);
     const int32_t rx = scat_array(st, h, 1, 3);
-    ASSERT_TRUE(h.call(st, {4005.0, double(tx), double(rx), points_arg(phantom), arg::column(phantom_amps)}))
+    ASSERT_TRUE(h.call(st, {4005.0, double(tx), double(rx), field_points(phantom), arg::column(phantom_amps)}))
         << h.error;
     const result_matrix single = h.results[0];
     const double start = h.results[1](0, 0);
-    ASSERT_TRUE(h.call(st, {4006.0, double(tx), double(rx), points_arg(phantom), arg::column(phantom_amps)}))
+    ASSERT_TRUE(h.call(st, {4006.0, double(tx), double(rx), field_points(phantom), arg::column(phantom_amps)}))
         << h.error;
     const result_matrix& multi = h.results[0];
     ASSERT_EQ(multi.cols, 1u);
@@ -126,19 +126,19 @@ TEST(calc_scat_multi, receive_elements_sum_to_calc_scat) {
                 << h.error;
             const int64_t bytes = st.bytes_in_use;
 
-            ASSERT_TRUE(h.call(st, {4005.0, double(tx), double(rx), points_arg(phantom), arg::column(phantom_amps)}))
+            ASSERT_TRUE(h.call(st, {4005.0, double(tx), double(rx), field_points(phantom), arg::column(phantom_amps)}))
                 << h.error;
-            const trace whole = column_trace(h, 0, fs);
-            ASSERT_TRUE(h.call(st, {4006.0, double(tx), double(rx), points_arg(phantom), arg::column(phantom_amps)}))
+            const field_column whole = result_column(h, 0, fs);
+            ASSERT_TRUE(h.call(st, {4006.0, double(tx), double(rx), field_points(phantom), arg::column(phantom_amps)}))
                 << h.error;
             ASSERT_EQ(h.results[0].cols, std::size_t(n_rx));
-            trace sum = column_trace(h, 0, fs);
+            field_column sum = result_column(h, 0, fs);
             for (int e = 1; e < n_rx; ++e) {
-                const trace t = column_trace(h, e, fs);
+                const field_column t = result_column(h, e, fs);
                 for (std::size_t i = 0; i < sum.samples.size(); ++i) sum.samples[i] += t.samples[i];
             }
             EXPECT_EQ(sum.start, whole.start);
-            expect_traces_near(sum, whole, 1e-9);
+            expect_same_samples(sum, whole, 1e-9);
             EXPECT_EQ(st.bytes_in_use, bytes);
         }
     }
@@ -169,7 +169,7 @@ TEST(calc_scat_multi, receive_apodization_is_restored_after_success_and_failure)
     const int16_t fixed = ap.apodization_fixed;
     const int64_t bytes = st.bytes_in_use;
 
-    ASSERT_TRUE(h.call(st, {4006.0, double(tx), double(rx), points_arg(phantom), arg::column(phantom_amps)}))
+    ASSERT_TRUE(h.call(st, {4006.0, double(tx), double(rx), field_points(phantom), arg::column(phantom_amps)}))
         << h.error;
     const result_matrix good = h.results[0];
     expect_same_line(ap.apodization_line, own);
@@ -177,14 +177,14 @@ TEST(calc_scat_multi, receive_apodization_is_restored_after_success_and_failure)
     // Receive element 2 is not the first one handled, so elements before it are already done.
     const point3 centre = ap.physical[1].rects[0].center;
     const std::vector<point3> failing = {phantom[0], centre, phantom[2]};
-    EXPECT_FALSE(h.call(st, {4006.0, double(tx), double(rx), points_arg(failing), arg::column({1.0, 1.0, 1.0})}));
+    EXPECT_FALSE(h.call(st, {4006.0, double(tx), double(rx), field_points(failing), arg::column({1.0, 1.0, 1.0})}));
     EXPECT_EQ(h.error, "Error: Field point coincides with the centre of a rectangle");
     expect_same_line(ap.apodization_line, own);
     EXPECT_EQ(ap.apodization_fixed, fixed);
     EXPECT_EQ(st.bytes_in_use, bytes);
 
     // The aperture still calculates exactly as before the failure.
-    ASSERT_TRUE(h.call(st, {4006.0, double(tx), double(rx), points_arg(phantom), arg::column(phantom_amps)}))
+    ASSERT_TRUE(h.call(st, {4006.0, double(tx), double(rx), field_points(phantom), arg::column(phantom_amps)}))
         << h.error;
     EXPECT_EQ(h.results[0].data, good.data);
 }
@@ -197,7 +197,7 @@ TEST(scattering_commands, refuse_bad_arguments_before_any_change) {
         "Internal Error 5: Too few parameters to calculate ultrasound field from all elements";
     const std::string amplitudes = "Error: Amplitude vector must have one value for each scatterer";
     const std::string decimation = "Error: Decimation factor must be at least 1";
-    const arg two_points = points_arg({{0, 0, 20e-3}, {1e-3, 0, 30e-3}});
+    const arg two_points = field_points({{0, 0, 20e-3}, {1e-3, 0, 30e-3}});
     struct row {
         std::vector<arg> args;
         std::string error;
@@ -244,7 +244,7 @@ TEST(scattering_commands, calculation_kind) {
     fake_host h;
     init_quiet(st, h);
     const int32_t a = scat_array(st, h, 2);
-    const arg p = points_arg({{0, 0, 20e-3}});
+    const arg p = field_points({{0, 0, 20e-3}});
     ASSERT_TRUE(h.call(st, {4005.0, double(a), double(a), p, arg::column({1})}));
     EXPECT_EQ(st.calc_kind, 3);
     ASSERT_TRUE(h.call(st, {4006.0, double(a), double(a), p, arg::column({1})}));
@@ -269,7 +269,7 @@ TEST(scattering_commands, time_used_reports) {
         init_quiet(st, h);
         const int32_t a = scat_array(st, h, 2);
         ASSERT_TRUE(h.call(st, {5050.0, arg::str("show_times"), 1.0}));
-        std::vector<arg> args = {r.code, double(a), double(a), points_arg({{0, 0, 20e-3}, {0, 0, 25e-3}}),
+        std::vector<arg> args = {r.code, double(a), double(a), field_points({{0, 0, 20e-3}, {0, 0, 25e-3}}),
                                  arg::column({1, 1})};
         args.insert(args.end(), r.extra.begin(), r.extra.end());
         h.take();
@@ -285,7 +285,7 @@ TEST(scattering_commands, time_used_reports) {
     init_quiet(st, h);
     const int32_t a = scat_array(st, h, 2);
     h.take();
-    ASSERT_TRUE(h.call(st, {4005.0, double(a), double(a), points_arg({{0, 0, 20e-3}}), arg::column({1})}));
+    ASSERT_TRUE(h.call(st, {4005.0, double(a), double(a), field_points({{0, 0, 20e-3}}), arg::column({1})}));
     EXPECT_EQ(h.take(), "");
 }
 

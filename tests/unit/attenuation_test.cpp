@@ -1,5 +1,6 @@
 // Frequency-dependent attenuation of a pulse spectrum: the loss in dB per metre and hertz, the
-// causal sign of the dispersion, the length of the kept spectrum, and the identity at zero.
+// size and causal sign of the dispersion, the length of the kept spectrum, and the identity at
+// zero.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +83,11 @@ TEST_F(attenuation, loss_in_db_grows_linearly_with_frequency_about_the_centre) {
         const double f = k * st.fs / N;
         const std::complex<double> ratio = pair(*A, k) / pair(*kept, k);
         EXPECT_NEAR(20 * std::log10(std::abs(ratio)), -st.freq_att * (f - st.att_f0) * r, 1e-9) << k;
+        // The dispersion that goes with a loss linear in frequency: a phase of
+        // (2/pi) K beta r f (20 - ln(2 pi f)), K = ln(10)/20 and beta the loss in dB/(m Hz).
+        const double K = std::log(10.0) / 20;
+        const double phase = 2 / M_PI * K * st.freq_att * r * f * (20 - std::log(2 * M_PI * f));
+        EXPECT_NEAR(std::arg(ratio), phase, 1e-9) << k;
         // Transform with the positive exponent: a positive phase is a delay. A loss rising
         // with frequency makes high frequencies travel faster, so the delay falls with f.
         const double delay = std::arg(ratio) / (2 * M_PI * f);

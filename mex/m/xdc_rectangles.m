@@ -15,7 +15,8 @@
 %             column 16      height [m]
 %             columns 17-19  x, y, z of the rectangle's centre [m]
 %   center  N x 3 matrix: x, y, z [m] of the centre of each physical element, from
-%           which its focusing delays are computed (one element: any 3 values)
+%           which its focusing delays are computed (one element: a row or a
+%           column of 3 values)
 %   focus   fixed focal point [x y z] in m
 %
 %   Th      handle of the new aperture (a number from 0), for the other xdc_,

@@ -116,12 +116,3 @@ function fields_peak_where_they_focus()
   [~, k] = max(peak(calc_hp(Tc, [0*z, 0*z, z])));
   assert(z(k) >= 0.042 && z(k) <= 0.052, 'concave bowl peaks at %g m, not near 0.05 m', z(k));
 end
-
-function msg = error_of(f)
-  msg = '';
-  try
-    f();
-  catch e
-    msg = e.message;
-  end
-end

@@ -1,10 +1,7 @@
 #include "gateway/banner.h"
 
 #include "gateway/print.h"
-
-#ifndef EKVARA_VERSION
-#define EKVARA_VERSION "unknown"
-#endif
+#include "gateway/version.h"
 
 namespace ekvara {
 namespace {

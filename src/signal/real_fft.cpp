@@ -168,6 +168,26 @@ void complex_transform(double* z, std::size_t m, double sign) {
     }
 }
 
+// The split between the complex transform of length m = N/2 and the real spectrum pairs term
+// k with term m - k. Calls pair(a, b, wr, wi) for k = 1 .. m/2 - 1, with a and b the packed
+// values of terms k and m - k and (wr, wi) = W^k = exp(+2 pi i k / N); the twiddles are made
+// in stack blocks.
+template <typename F>
+void for_each_mirrored_pair(double* x, std::size_t N, F pair) {
+    const std::size_t m = N / 2;
+    const unsigned log2_n = log2_of(N);
+    double wr[twiddle_block];
+    double wi[twiddle_block];
+    for (std::size_t k0 = 1; k0 < m / 2; k0 += twiddle_block) {
+        const std::size_t count = std::min(twiddle_block, m / 2 - k0);
+        fill_twiddles(wr, wi, log2_n, +1.0, k0, count);
+        for (std::size_t t = 0; t < count; ++t) {
+            const std::size_t k = k0 + t;
+            pair(x + 2 * k, x + 2 * (m - k), wr[t], wi[t]);
+        }
+    }
+}
+
 }  // namespace
 
 void real_fft_forward(double* x, std::size_t N) {
@@ -182,28 +202,18 @@ void real_fft_forward(double* x, std::size_t N) {
 
     // Terms k and m - k come from the same two complex values; k = m/2 is its own partner and
     // its term equals Z(m/2) unchanged (W^(m/2) = i), so it is left in place.
-    const unsigned log2_n = log2_of(N);
-    double wr[twiddle_block];
-    double wi[twiddle_block];
-    for (std::size_t k0 = 1; k0 < m / 2; k0 += twiddle_block) {
-        const std::size_t count = std::min(twiddle_block, m / 2 - k0);
-        fill_twiddles(wr, wi, log2_n, +1.0, k0, count);
-        for (std::size_t t = 0; t < count; ++t) {
-            const std::size_t k = k0 + t;
-            double* a = x + 2 * k;
-            double* b = x + 2 * (m - k);
-            const double er = 0.5 * (a[0] + b[0]);
-            const double ei = 0.5 * (a[1] - b[1]);
-            const double odd_r = 0.5 * (a[1] + b[1]);
-            const double odd_i = 0.5 * (b[0] - a[0]);
-            const double wor = wr[t] * odd_r - wi[t] * odd_i;
-            const double woi = wr[t] * odd_i + wi[t] * odd_r;
-            a[0] = er + wor;
-            a[1] = ei + woi;
-            b[0] = er - wor;
-            b[1] = woi - ei;
-        }
-    }
+    for_each_mirrored_pair(x, N, [](double* a, double* b, double wr, double wi) {
+        const double er = 0.5 * (a[0] + b[0]);
+        const double ei = 0.5 * (a[1] - b[1]);
+        const double odd_r = 0.5 * (a[1] + b[1]);
+        const double odd_i = 0.5 * (b[0] - a[0]);
+        const double wor = wr * odd_r - wi * odd_i;
+        const double woi = wr * odd_i + wi * odd_r;
+        a[0] = er + wor;
+        a[1] = ei + woi;
+        b[0] = er - wor;
+        b[1] = woi - ei;
+    });
 }
 
 void real_fft_inverse(double* x, std::size_t N) {
@@ -214,29 +224,19 @@ void real_fft_inverse(double* x, std::size_t N) {
     x[0] = 0.5 * (x0 + xm);
     x[1] = 0.5 * (x0 - xm);
 
-    const unsigned log2_n = log2_of(N);
-    double wr[twiddle_block];
-    double wi[twiddle_block];
-    for (std::size_t k0 = 1; k0 < m / 2; k0 += twiddle_block) {
-        const std::size_t count = std::min(twiddle_block, m / 2 - k0);
-        fill_twiddles(wr, wi, log2_n, +1.0, k0, count);
-        for (std::size_t t = 0; t < count; ++t) {
-            const std::size_t k = k0 + t;
-            double* a = x + 2 * k;
-            double* b = x + 2 * (m - k);
-            const double er = 0.5 * (a[0] + b[0]);
-            const double ei = 0.5 * (a[1] - b[1]);
-            const double dr = 0.5 * (a[0] - b[0]);
-            const double di = 0.5 * (a[1] + b[1]);
-            // O(k) = conj(W^k) (X(k) - conj X(m-k)) / 2
-            const double odd_r = wr[t] * dr + wi[t] * di;
-            const double odd_i = wr[t] * di - wi[t] * dr;
-            a[0] = er - odd_i;
-            a[1] = ei + odd_r;
-            b[0] = er + odd_i;
-            b[1] = odd_r - ei;
-        }
-    }
+    for_each_mirrored_pair(x, N, [](double* a, double* b, double wr, double wi) {
+        const double er = 0.5 * (a[0] + b[0]);
+        const double ei = 0.5 * (a[1] - b[1]);
+        const double dr = 0.5 * (a[0] - b[0]);
+        const double di = 0.5 * (a[1] + b[1]);
+        // O(k) = conj(W^k) (X(k) - conj X(m-k)) / 2
+        const double odd_r = wr * dr + wi * di;
+        const double odd_i = wr * di - wi * dr;
+        a[0] = er - odd_i;
+        a[1] = ei + odd_r;
+        b[0] = er + odd_i;
+        b[1] = odd_r - ei;
+    });
 
     complex_transform(x, m, -1.0);
 }

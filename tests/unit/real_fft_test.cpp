@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
+
+#include "support/random_values.h"
 
 namespace ekvara {
 namespace {
-
-std::vector<double> random_sequence(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> x(n);
-    for (double& v : x) v = u(gen);
-    return x;
-}
 
 // The packed spectrum by the defining sum X(k) = sum_j x_j exp(+2 pi i j k / N), in long double.
 std::vector<double> naive_packed_spectrum(const std::vector<double>& x) {
@@ -45,7 +38,7 @@ const std::size_t lengths[] = {4, 8, 16, 32, 128, 256, 512, 1024};
 
 TEST(real_fft, forward_matches_the_defining_sum) {
     for (std::size_t N : lengths) {
-        const std::vector<double> x = random_sequence(N, static_cast<unsigned>(N));
+        const std::vector<double> x = testing::random_values(N, static_cast<unsigned>(N));
         std::vector<double> X = x;
         real_fft_forward(X.data(), N);
         const std::vector<double> ref = naive_packed_spectrum(x);
@@ -57,7 +50,7 @@ TEST(real_fft, forward_matches_the_defining_sum) {
 
 TEST(real_fft, inverse_of_a_packed_spectrum_is_half_N_times_the_sequence) {
     for (std::size_t N : lengths) {
-        const std::vector<double> x = random_sequence(N, static_cast<unsigned>(3 * N + 1));
+        const std::vector<double> x = testing::random_values(N, static_cast<unsigned>(3 * N + 1));
         std::vector<double> y = x;
         real_fft_forward(y.data(), N);
         real_fft_inverse(y.data(), N);
@@ -72,7 +65,7 @@ TEST(real_fft, inverse_matches_the_defining_sum_with_negative_exponent) {
     // Any packed array read as the spectrum of a real sequence: by Hermitian symmetry the
     // unnormalised inverse is X0/2 + (-1)^j X(N/2)/2 + sum_k Re(X(k) exp(-2 pi i j k/N)).
     const std::size_t N = 64;
-    const std::vector<double> X = random_sequence(N, 7);
+    const std::vector<double> X = testing::random_values(N, 7);
     std::vector<double> y = X;
     real_fft_inverse(y.data(), N);
     const long double pi = 3.141592653589793238462643383279502884L;

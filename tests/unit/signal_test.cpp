@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "gateway/host.h"
 #include "support/fake_host.h"
+#include "support/random_values.h"
 
 namespace ekvara::testing {
 namespace {
@@ -47,14 +47,6 @@ class signals : public ::testing::Test {
     fake_host h;
     int64_t bytes_at_start = 0;
 };
-
-std::vector<double> random_values(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v) x = u(gen);
-    return v;
-}
 
 // The linear convolution by its definition, for comparison with the transform.
 std::vector<double> reference_convolution(const std::vector<double>& a, const std::vector<double>& b) {

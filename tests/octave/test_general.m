@@ -2,7 +2,7 @@
 % banner and the logo, quiet mode, rounding of codes, options by name and the end of a
 % session, with printed text and error texts compared byte for byte.
 function test_general()
-  stop_if_running();
+  error_of(@() Mat_ekvara(5002));  % an earlier script in this Octave may have left it running
 
   % Before initialisation only 5001 is accepted.
   guard = 'Error: You must call ekvara_init as the first procedure to initialize ekvara';
@@ -123,12 +123,4 @@ end
 
 function s = disp_args(args)
   s = strtrim(evalc('disp(args)'));
-end
-
-% A script run earlier in the same Octave may have left the simulator running.
-function stop_if_running()
-  try
-    Mat_ekvara(5002);
-  catch
-  end
 end

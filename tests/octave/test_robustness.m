@@ -1,10 +1,7 @@
 % Malformed and random arguments to every command code: each call must either succeed or
 % raise an error with a text, Octave must stay alive, and the simulator must stay usable.
 function test_robustness()
-  try
-    Mat_ekvara(5002);
-  catch
-  end
+  error_of(@() Mat_ekvara(5002));
   rand('seed', 4711);
 
   codes = [1001 1002 1003 1004 1005 1010 1011 1012 1013 1014 1020 1021 1022 1023 1030 1031 ...
@@ -49,10 +46,7 @@ function test_robustness()
   end
 
   % Afterwards the init/end round trip still works.
-  try
-    Mat_ekvara(5002);
-  catch
-  end
+  error_of(@() Mat_ekvara(5002));
   assert(evalc('Mat_ekvara(5001, -1)'), '');
   Mat_ekvara(5050, 'c', 1480);
   Mat_ekvara(5002);
@@ -63,10 +57,7 @@ end
 
 % A quiet session with one rectangle aperture when the constructor is there, else none.
 function Th = start_session()
-  try
-    Mat_ekvara(5002);
-  catch
-  end
+  error_of(@() Mat_ekvara(5002));
   Mat_ekvara(5001, -1);
   Th = 0;
   rect = [1, -0.5e-3 -1e-3 0, -0.5e-3 1e-3 0, 0.5e-3 1e-3 0, 0.5e-3 -1e-3 0, 1, 1e-3, 2e-3, 0 0 0];

@@ -111,12 +111,20 @@ struct mex_host : ekvara::host {
     void print(const std::string& text) override { mexPrintf("%s", text.c_str()); }
     void flush() override {
 #ifdef EKVARA_OCTAVE_HOST
-        mexEvalString("fflush(stdout);");
+        evaluate("fflush(stdout);");
 #else
-        mexEvalString("drawnow;");
+        evaluate("drawnow;");
 #endif
     }
-    void eval(const std::string& script) override { mexEvalString(script.c_str()); }
+    void eval(const std::string& script) override { evaluate(script.c_str()); }
+
+    // Has the host evaluate a script. The trapping form hands an error of the script back as
+    // an object instead of ending the module call: plain mexEvalString may, under MATLAB, jump
+    // out of the call past every C++ frame. A failing script (a logo that is not on the path)
+    // does not stop the command; its error object is dropped.
+    static void evaluate(const char* script) {
+        if (mxArray* failure = mexEvalStringWithTrap(script)) mxDestroyArray(failure);
+    }
     long long clock_seconds() override { return static_cast<long long>(std::time(nullptr)); }
 
     double* create_result(int slot, std::size_t rows, std::size_t cols) override {

@@ -72,19 +72,25 @@ function test_general()
   assert(evalc('ekvara_init()'), banner());
   ekvara_end();
 
-  % A logo script that calls the module itself: the banner of the outer call still appears.
-  dir = tempname();
-  mkdir(dir);
-  fid = fopen(fullfile(dir, 'ekvara_logo.m'), 'w');
-  fprintf(fid, 'function ekvara_logo()\n  try, Mat_ekvara(5050, ''c'', 1); catch, end\n  disp(''logo'');\nend\n');
-  fclose(fid);
-  addpath(dir);
-  rehash();
-  expect_call('', [sprintf('logo\n') banner()], 5001, 1);
-  expect_call('', '', 5002);
-  rmpath(dir);
-  delete(fullfile(dir, 'ekvara_logo.m'));
-  rmdir(dir);
+  % Logo scripts that call the module themselves or fail: the outer call still prints its
+  % banner and initialises.
+  logos = {'try, Mat_ekvara(5050, ''c'', 1); catch, end\n  disp(''logo'');', sprintf('logo\n');
+           'disp(''half a logo''); error(''the logo broke'');', sprintf('half a logo\n')};
+  for k = 1:rows(logos)
+    dir = tempname();
+    mkdir(dir);
+    fid = fopen(fullfile(dir, 'ekvara_logo.m'), 'w');
+    fprintf(fid, ['function ekvara_logo()\n  ' logos{k, 1} '\nend\n']);
+    fclose(fid);
+    addpath(dir);
+    rehash();
+    expect_call('', [logos{k, 2} banner()], 5001, 1);
+    expect_call('', '', 5050, 'c', 1480);
+    expect_call('', '', 5002);
+    rmpath(dir);
+    delete(fullfile(dir, 'ekvara_logo.m'));
+    rmdir(dir);
+  end
 end
 
 function text = banner()

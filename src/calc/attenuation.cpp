@@ -11,23 +11,20 @@
 
 namespace ekvara {
 
-signal_ptr attenuation_spectrum(sim_state& st, const signal& s, signal_ptr& kept, int64_t start,
-                                int64_t n, int64_t extra) {
-    const double K = db_to_neper;
-    const double two_pi = 2.0 * M_PI;
-    // The path belongs to the middle of the response the pulse will be convolved with.
-    const double r = st.c * static_cast<double>(start + (n + extra) / 2) / st.fs;
-
+int64_t attenuated_length(const sim_state& st, const signal& s, int64_t start, int64_t n, int64_t extra) {
     // The attenuated pulse is longer than the pulse itself: the spectrum must hold the whole
     // convolution plus the spread that the dispersion adds with depth.
     const double m = std::floor(static_cast<double>(s.n + n + extra - 1) +
                                 0.59 * st.freq_att * st.c * static_cast<double>(start) + 0.5);
     if (!fits_int32(m)) throw host_error(msg::index_out_of_range);
-    if (!kept || kept->n < static_cast<int64_t>(m)) {
-        kept.reset();
-        kept = signal_spectrum(st, s, next_pow2(st, static_cast<int64_t>(m), 0));
-    }
-    const signal& S = *kept;
+    return static_cast<int64_t>(m);
+}
+
+signal_ptr attenuate_spectrum(sim_state& st, const signal& S, int64_t start, int64_t n, int64_t extra) {
+    const double K = db_to_neper;
+    const double two_pi = 2.0 * M_PI;
+    // The path belongs to the middle of the response the pulse will be convolved with.
+    const double r = st.c * static_cast<double>(start + (n + extra) / 2) / st.fs;
 
     signal_ptr A = new_signal(st, S.n, S.start);
     const double E0 = std::exp(K * st.freq_att * st.att_f0 * r);
@@ -43,6 +40,16 @@ signal_ptr attenuation_spectrum(sim_state& st, const signal& s, signal_ptr& kept
         A->data[j + 1] = g * (S.data[j] * sn + S.data[j + 1] * c);
     }
     return A;
+}
+
+signal_ptr attenuation_spectrum(sim_state& st, const signal& s, signal_ptr& kept, int64_t start,
+                                int64_t n, int64_t extra) {
+    const int64_t m = attenuated_length(st, s, start, n, extra);
+    if (!kept || kept->n < m) {
+        kept.reset();
+        kept = signal_spectrum(st, s, next_pow2(st, m, 0));
+    }
+    return attenuate_spectrum(st, *kept, start, n, extra);
 }
 
 }  // namespace ekvara

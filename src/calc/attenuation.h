@@ -17,4 +17,12 @@ inline constexpr double db_to_neper = 0.11512925465;
 signal_ptr attenuation_spectrum(sim_state& st, const signal& s, signal_ptr& kept, int64_t start,
                                 int64_t n, int64_t extra);
 
+// The two steps of attenuation_spectrum, for callers that share one kept spectrum between
+// threads. attenuated_length: the samples the kept spectrum of s must have for that path (a
+// kept spectrum shorter than this is replaced by one of next_pow2 of it); a length outside 32
+// bits throws the index error. attenuate_spectrum: the new attenuated copy of the kept
+// spectrum S, which is only read.
+int64_t attenuated_length(const sim_state& st, const signal& s, int64_t start, int64_t n, int64_t extra);
+signal_ptr attenuate_spectrum(sim_state& st, const signal& S, int64_t start, int64_t n, int64_t extra);
+
 }  // namespace ekvara

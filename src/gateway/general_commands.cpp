@@ -2,6 +2,7 @@
 // (5020) and options by name (5050).
 #include <cstddef>
 #include <string>
+#include <thread>
 
 #include "aperture/aperture_table.h"
 #include "gateway/args.h"
@@ -49,6 +50,12 @@ void warn_new_fs(const sim_state& st) {
 }
 
 // Every field of the state at the start of a session.
+// The cores of the machine for the point loops, 1 when the library cannot tell, at most 64.
+int32_t machine_threads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n < 1 ? 1 : (n > 64 ? 64 : static_cast<int32_t>(n));
+}
+
 void reset_state(sim_state& st, bool quiet) {
     st.apertures.clear();
     st.use_rectangles = 1;
@@ -70,6 +77,7 @@ void reset_state(sim_state& st, bool quiet) {
     st.show_times_interval = 5;
     st.quiet = quiet ? 1 : 0;
     st.calc_kind = 0;
+    st.worker_threads = machine_threads();
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ struct sim_state {
     int32_t show_times_interval = 0;  // s
     int16_t quiet = 0;
     int32_t calc_kind = 0;  // 0 calc_h, 1 calc_hp, 2 calc_hhp, 3 calc_scat, 4 calc_scat_multi
+    // Threads the point loops of the field calculations may use (1 .. 64); 1 runs them on the
+    // calling thread alone. Not an option: set from the machine at initialisation.
+    int32_t worker_threads = 1;
 
     // The print channel, clock and result storage of the call in progress. Set by the
     // dispatch for every call (tests set it themselves); never owned.

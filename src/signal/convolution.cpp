@@ -98,4 +98,14 @@ signal_ptr convolve_with_spectrum(sim_state& st, const signal* a, const signal* 
     return spectrum_to_signal(st, std::move(C), static_cast<int32_t>(total - 1));
 }
 
+signal_ptr convolve_with_kept(sim_state& st, const signal& a, const signal& b, const signal& kept) {
+    const int64_t total = int64_t{a.n} + b.n;
+    // A shorter spectrum would wrap the convolution round.
+    if (kept.n < total) throw host_error(msg::index_out_of_range);
+    signal_ptr A = signal_spectrum(st, a, next_pow2(st, total, 0));
+    signal_ptr C = multiply_spectra(st, *A, kept);
+    A.reset();
+    return spectrum_to_signal(st, std::move(C), static_cast<int32_t>(total - 1));
+}
+
 }  // namespace ekvara

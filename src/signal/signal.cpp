@@ -85,4 +85,13 @@ signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) {
     return s;
 }
 
+void adopt_signal(sim_state& to, signal_ptr& s) {
+    if (!s) return;
+    if (s->owner != nullptr) s->owner->bytes_in_use -= s->bytes;
+    s->owner = &to;
+    to.bytes_in_use += s->bytes;
+    s->serial = to.signal_count;
+    to.signal_count = static_cast<int32_t>(static_cast<uint32_t>(to.signal_count) + 1u);
+}
+
 }  // namespace ekvara

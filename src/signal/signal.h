@@ -79,4 +79,13 @@ signal_ptr convolve_signals(sim_state& st, const signal* a, const signal* b);
 // shorter than a.n + b.n is replaced by a fresh spectrum of b.
 signal_ptr convolve_with_spectrum(sim_state& st, const signal* a, const signal* b, signal_ptr& kept);
 
+// As convolve_with_spectrum with a kept spectrum of b that is only read, so that several
+// calculations can share it: kept.n must be at least a.n + b.n (the index error otherwise).
+signal_ptr convolve_with_kept(sim_state& st, const signal& a, const signal& b, const signal& kept);
+
+// Moves s, made in another state's accounting, into to's: its bytes leave the old owner's
+// bytes_in_use and join to's, and it takes the next serial of to. Prints nothing; the old
+// owner must not be in use elsewhere at the time. A null s is left alone.
+void adopt_signal(sim_state& to, signal_ptr& s);
+
 }  // namespace ekvara

@@ -1,0 +1,84 @@
+#include "calc/parallel_points.h"
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+namespace ekvara {
+
+int point_threads(const sim_state& st, int64_t items) {
+    const int threads = st.worker_threads < 1 ? 1 : (st.worker_threads > 64 ? 64 : st.worker_threads);
+    if (st.debug || threads == 1 || items < 4 * static_cast<int64_t>(threads)) return 1;
+    return threads;
+}
+
+int64_t chunk_points(int threads) { return 32 * static_cast<int64_t>(threads); }
+
+void copy_settings(sim_state& to, const sim_state& from) {
+    to.use_rectangles = from.use_rectangles;
+    to.use_triangles = from.use_triangles;
+    to.use_lines = from.use_lines;
+    to.accurate_time_calc = from.accurate_time_calc;
+    to.c = from.c;
+    to.fs = from.fs;
+    to.use_att = from.use_att;
+    to.att = from.att;
+    to.freq_att = from.freq_att;
+    to.att_f0 = from.att_f0;
+    to.disp_ref = from.disp_ref;
+    to.initialised = from.initialised;
+    to.calc_kind = from.calc_kind;
+    to.debug = 0;
+    to.show_times = 0;
+    to.quiet = 1;
+    to.worker_threads = 1;
+    to.io = nullptr;
+}
+
+point_workers::point_workers(const sim_state& st, int threads)
+    : scratch(static_cast<std::size_t>(threads)) {
+    for (int w = 0; w < threads; ++w) {
+        states.push_back(std::make_unique<sim_state>());
+        copy_settings(*states.back(), st);
+    }
+}
+
+void for_each_point(point_workers& workers, int threads, int64_t count,
+                    const std::function<void(int, int64_t)>& item, std::vector<char>& failed,
+                    std::vector<int64_t>& allocs) {
+    failed.assign(static_cast<std::size_t>(count), 0);
+    allocs.assign(static_cast<std::size_t>(count), 0);
+    // Items are handed out one at a time: their costs differ from point to point. Which thread
+    // computes an item does not matter to its result.
+    std::atomic<int64_t> next{0};
+    auto run = [&](int w) {
+        sim_state& ws = *workers.states[static_cast<std::size_t>(w)];
+        for (int64_t i = next++; i < count; i = next++) {
+            const uint32_t before = static_cast<uint32_t>(ws.signal_count);
+            try {
+                item(w, i);
+            } catch (...) {
+                failed[static_cast<std::size_t>(i)] = 1;
+            }
+            allocs[static_cast<std::size_t>(i)] = static_cast<uint32_t>(ws.signal_count) - before;
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads - 1));
+    // A thread the system refuses only leaves more items to the others.
+    for (int w = 1; w < threads; ++w) {
+        try {
+            pool.emplace_back(run, w);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run(0);
+    for (std::thread& t : pool) t.join();
+}
+
+void count_signals(sim_state& st, int64_t n) {
+    st.signal_count = static_cast<int32_t>(static_cast<uint32_t>(st.signal_count) + static_cast<uint32_t>(n));
+}
+
+}  // namespace ekvara

@@ -1,12 +1,15 @@
 // The received signal of a scatterer phantom: summed over the receiving aperture (calc_scat)
 // and per receiving element (calc_scat_multi).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "aperture/aperture_table.h"
+#include "calc/attenuation.h"
 #include "calc/calc_common.h"
+#include "calc/parallel_points.h"
 #include "calc/point_response.h"
 #include "calc/progress.h"
 #include "calc/scat_common.h"
@@ -66,6 +69,112 @@ void write_signal_result(sim_state& st, const signal& s) {
     st.io->create_result(1, 1, 1)[0] = s.start / s.fs;
 }
 
+// The scatterer sum of calc_scat on `threads` threads, in chunks: (A) the echoes of the
+// scatterers in parallel; with attenuation (B) on this thread, in scatterer order, the kept
+// pulse spectrum each echo uses, grown where the plain loop grows it (new ones made aside),
+// and (C) the attenuated convolutions in parallel; (D) on this thread, in scatterer order,
+// each echo joins st's accounting together with the responses the plain loop still holds at
+// that moment, and is added to the sum, so that the sum is built in the same order and a
+// failed addition reports what the plain loop reports. Stops at the first scatterer whose
+// calculation failed and returns its index (m when none did): the caller goes on from there
+// on its own state, which repeats the failure with its report.
+int64_t parallel_scat_sum(sim_state& st, int threads, const aperture& tx, const aperture& rx,
+                          const scatterer_set& sc, const signal& p2, signal_ptr& S, signal_ptr& sum,
+                          progress_clock& clock) {
+    const int64_t m = static_cast<int64_t>(sc.points.size());
+    const bool same = &rx == &tx;
+    point_workers workers(st, threads);
+    sim_state spectra;  // where the new kept spectra are made before their scatterer is reached
+    copy_settings(spectra, st);
+    std::vector<char> failed;
+    std::vector<char> failed_conv;
+    std::vector<int64_t> allocs;
+    std::vector<int64_t> allocs_conv;
+    for (int64_t c0 = 0; c0 < m; c0 += chunk_points(threads)) {
+        const std::size_t n = static_cast<std::size_t>(std::min(chunk_points(threads), m - c0));
+        std::vector<signal_ptr> h1(n);
+        std::vector<signal_ptr> h2(n);
+        std::vector<signal_ptr> d(n);
+        std::vector<signal_ptr> echo(n);
+        std::vector<signal_ptr> made(n);        // the kept spectrum scatterer i leaves behind, if new
+        std::vector<int64_t> made_count(n, 0);  // spectra allocated for scatterer i
+        std::vector<const signal*> kept(n, nullptr);
+        for_each_point(workers, threads, static_cast<int64_t>(n), [&](int w, int64_t i) {
+            sim_state& ws = *workers.states[w];
+            const point3& P = sc.points[static_cast<std::size_t>(c0 + i)];
+            h1[i] = point_response(ws, tx, P, workers.scratch[w]);
+            if (!same) h2[i] = point_response(ws, rx, P, workers.scratch[w]);
+            const signal* receive = same ? h1[i].get() : h2[i].get();
+            if (!h1[i] || !receive) return;
+            d[i] = convolve_signals(ws, h1[i].get(), receive);
+            if (!ws.use_att) scale_samples(*d[i], sc.amplitudes[static_cast<std::size_t>(c0 + i)]);
+        }, failed, allocs);
+
+        std::size_t ready = n;
+        if (st.use_att) {
+            const signal* current = S.get();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (failed[i]) {
+                    ready = i;
+                    break;
+                }
+                if (!d[i]) continue;
+                const uint32_t before = static_cast<uint32_t>(spectra.signal_count);
+                try {
+                    const int64_t need = attenuated_length(st, p2, d[i]->start, d[i]->n, 0);
+                    if (current->n < need) {
+                        made[i] = signal_spectrum(spectra, p2, next_pow2(spectra, need, 0));
+                        current = made[i].get();
+                    }
+                } catch (...) {
+                    ready = i;
+                    break;
+                }
+                made_count[i] = static_cast<uint32_t>(spectra.signal_count) - before;
+                kept[i] = current;
+            }
+            for_each_point(workers, threads, static_cast<int64_t>(ready), [&](int w, int64_t i) {
+                if (!d[i]) return;
+                sim_state& ws = *workers.states[w];
+                signal_ptr A = attenuate_spectrum(ws, *kept[i], d[i]->start, d[i]->n, 0);
+                echo[i] = convolve_with_spectrum(ws, d[i].get(), &p2, A);
+                A.reset();
+                scale_samples(*echo[i], sc.amplitudes[static_cast<std::size_t>(c0 + i)]);
+            }, failed_conv, allocs_conv);
+        } else {
+            failed_conv.assign(n, 0);
+            allocs_conv.assign(n, 0);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (failed[i]) {
+                    ready = i;
+                    break;
+                }
+                echo[i] = std::move(d[i]);
+            }
+        }
+
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i >= ready || failed_conv[i]) return c0 + static_cast<int64_t>(i);
+            d[i].reset();
+            int64_t adopted = 0;
+            for (signal_ptr* s : {&made[i], &h1[i], &h2[i], &echo[i]}) {
+                adopted += *s ? 1 : 0;
+                adopt_signal(st, *s);
+            }
+            if (made[i]) {
+                S.reset();
+                S = std::move(made[i]);
+            }
+            count_signals(st, allocs[i] + made_count[i] + allocs_conv[i] - adopted);
+            accumulate(st, sum, std::move(echo[i]));
+            h1[i].reset();
+            h2[i].reset();
+            progress_report(st, clock, c0 + static_cast<int64_t>(i), m);
+        }
+    }
+    return m;
+}
+
 }  // namespace
 
 void cmd_calc_scat(sim_state& st, const command_args& a) {
@@ -83,9 +192,13 @@ void cmd_calc_scat(sim_state& st, const command_args& a) {
     signal_ptr S;
     if (st.use_att) S = signal_spectrum(st, *p2, next_pow2(st, p2->n, 0));
 
-    point_scratch scratch;
     signal_ptr sum;
-    for (std::size_t k = 0; k < m; ++k) {
+    const int threads = point_threads(st, static_cast<int64_t>(m));
+    std::size_t k = 0;
+    if (threads > 1)
+        k = static_cast<std::size_t>(parallel_scat_sum(st, threads, tx, rx, sc, *p2, S, sum, clock));
+    point_scratch scratch;
+    for (; k < m; ++k) {
         const point3& P = sc.points[k];
         signal_ptr h1 = point_response(st, tx, P, scratch);
         signal_ptr h2_own;

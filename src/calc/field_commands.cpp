@@ -101,42 +101,13 @@ int64_t parallel_pulse_columns(sim_state& st, int threads, std::vector<signal_pt
         const std::size_t n = static_cast<std::size_t>(std::min(chunk_points(threads), total - c0));
         std::vector<signal_ptr> d(n);
         std::vector<signal_ptr> out(n);
-        std::vector<signal_ptr> made(n);         // the kept spectrum point i leaves behind, if new
-        std::vector<int64_t> made_count(n, 0);   // spectra allocated for point i
-        std::vector<const signal*> kept(n, nullptr);
         for_each_point(workers, threads, static_cast<int64_t>(n), [&](int w, int64_t i) {
             d[i] = response(*workers.states[w], c0 + i, workers.scratch[w]);
         }, failed, allocs);
-
-        // (B) The spectrum is made at the first point with a response; with attenuation it
-        // must also hold the attenuated pulse, else the whole convolution.
-        std::size_t ready = n;
-        const signal* current = S.get();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (failed[i]) {
-                ready = i;
-                break;
-            }
-            if (!d[i]) continue;
-            const uint32_t before = static_cast<uint32_t>(spectra.signal_count);
-            try {
-                const int64_t total_i = int64_t{d[i]->n} + pulse.n;
-                if (!current) {
-                    made[i] = signal_spectrum(spectra, pulse, next_pow2(spectra, total_i, 0));
-                    current = made[i].get();
-                }
-                const int64_t need = st.use_att ? attenuated_length(st, pulse, d[i]->start, d[i]->n, 0) : total_i;
-                if (current->n < need) {
-                    made[i] = signal_spectrum(spectra, pulse, next_pow2(spectra, need, 0));
-                    current = made[i].get();
-                }
-            } catch (...) {
-                ready = i;
-                break;
-            }
-            made_count[i] = static_cast<uint32_t>(spectra.signal_count) - before;
-            kept[i] = current;
-        }
+        kept_spectra plan = plan_kept_spectra(st, spectra, pulse, S.get(), d, failed);
+        const std::size_t ready = plan.ready;
+        std::vector<signal_ptr>& made = plan.made;
+        const std::vector<const signal*>& kept = plan.kept;
 
         for_each_point(workers, threads, static_cast<int64_t>(ready), [&](int w, int64_t i) {
             sim_state& ws = *workers.states[w];
@@ -153,7 +124,7 @@ int64_t parallel_pulse_columns(sim_state& st, int threads, std::vector<signal_pt
         for (std::size_t i = 0; i < n; ++i) {
             if (i >= ready || failed_conv[i]) return c0 + static_cast<int64_t>(i);
             d[i].reset();
-            count_signals(st, allocs[i] + made_count[i] + allocs_conv[i] - (made[i] ? 1 : 0) - (out[i] ? 1 : 0));
+            count_signals(st, allocs[i] + plan.made_count[i] + allocs_conv[i] - (made[i] ? 1 : 0) - (out[i] ? 1 : 0));
             if (made[i]) {
                 S.reset();
                 adopt_signal(st, made[i]);

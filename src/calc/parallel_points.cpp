@@ -1,8 +1,11 @@
 #include "calc/parallel_points.h"
 
 #include <atomic>
+#include <cstddef>
 #include <system_error>
 #include <thread>
+
+#include "calc/attenuation.h"
 
 namespace ekvara {
 
@@ -75,6 +78,44 @@ void for_each_point(point_workers& workers, int threads, int64_t count,
     }
     run(0);
     for (std::thread& t : pool) t.join();
+}
+
+kept_spectra plan_kept_spectra(const sim_state& st, sim_state& spectra, const signal& pulse,
+                               const signal* S, const std::vector<signal_ptr>& d,
+                               const std::vector<char>& failed) {
+    const std::size_t n = d.size();
+    kept_spectra plan;
+    plan.made.resize(n);
+    plan.made_count.assign(n, 0);
+    plan.kept.assign(n, nullptr);
+    plan.ready = n;
+    const signal* current = S;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (failed[i]) {
+            plan.ready = i;
+            break;
+        }
+        if (!d[i]) continue;
+        const uint32_t before = static_cast<uint32_t>(spectra.signal_count);
+        try {
+            const int64_t total_i = int64_t{d[i]->n} + pulse.n;
+            if (!current) {
+                plan.made[i] = signal_spectrum(spectra, pulse, next_pow2(spectra, total_i, 0));
+                current = plan.made[i].get();
+            }
+            const int64_t need = st.use_att ? attenuated_length(st, pulse, d[i]->start, d[i]->n, 0) : total_i;
+            if (current->n < need) {
+                plan.made[i] = signal_spectrum(spectra, pulse, next_pow2(spectra, need, 0));
+                current = plan.made[i].get();
+            }
+        } catch (...) {
+            plan.ready = i;
+            break;
+        }
+        plan.made_count[i] = static_cast<uint32_t>(spectra.signal_count) - before;
+        plan.kept[i] = current;
+    }
+    return plan;
 }
 
 void count_signals(sim_state& st, int64_t n) {

@@ -44,6 +44,21 @@ void for_each_point(point_workers& workers, int threads, int64_t count,
                     const std::function<void(int, int64_t)>& item, std::vector<char>& failed,
                     std::vector<int64_t>& allocs);
 
+// Step (B) of a chunk whose responses d[i] are convolved with `pulse` through a kept
+// spectrum: on the calling thread, in point order, the spectrum each point uses. It starts as
+// S (made at the first point with a response when S is absent) and grows exactly where the
+// sequential loop grows it: to the attenuated length with frequency-dependent attenuation,
+// else to d.n + pulse.n. New spectra are made in `spectra`, a state aside that never prints.
+struct kept_spectra {
+    std::vector<signal_ptr> made;       // the kept spectrum point i leaves behind, if new
+    std::vector<int64_t> made_count;    // spectra allocated for point i
+    std::vector<const signal*> kept;    // the spectrum point i is convolved with
+    std::size_t ready = 0;              // points before the first failed one
+};
+kept_spectra plan_kept_spectra(const sim_state& st, sim_state& spectra, const signal& pulse,
+                               const signal* S, const std::vector<signal_ptr>& d,
+                               const std::vector<char>& failed);
+
 // Advances st's serial count by n, as n signals allocated elsewhere on its behalf would.
 void count_signals(sim_state& st, int64_t n);
 

@@ -96,9 +96,6 @@ int64_t parallel_scat_sum(sim_state& st, int threads, const aperture& tx, const 
         std::vector<signal_ptr> h2(n);
         std::vector<signal_ptr> d(n);
         std::vector<signal_ptr> echo(n);
-        std::vector<signal_ptr> made(n);        // the kept spectrum scatterer i leaves behind, if new
-        std::vector<int64_t> made_count(n, 0);  // spectra allocated for scatterer i
-        std::vector<const signal*> kept(n, nullptr);
         for_each_point(workers, threads, static_cast<int64_t>(n), [&](int w, int64_t i) {
             sim_state& ws = *workers.states[w];
             const point3& P = sc.points[static_cast<std::size_t>(c0 + i)];
@@ -111,28 +108,13 @@ int64_t parallel_scat_sum(sim_state& st, int threads, const aperture& tx, const 
         }, failed, allocs);
 
         std::size_t ready = n;
+        kept_spectra plan;  // without attenuation no spectrum is kept: nothing is made
+        plan.made.resize(n);
+        plan.made_count.assign(n, 0);
         if (st.use_att) {
-            const signal* current = S.get();
-            for (std::size_t i = 0; i < n; ++i) {
-                if (failed[i]) {
-                    ready = i;
-                    break;
-                }
-                if (!d[i]) continue;
-                const uint32_t before = static_cast<uint32_t>(spectra.signal_count);
-                try {
-                    const int64_t need = attenuated_length(st, p2, d[i]->start, d[i]->n, 0);
-                    if (current->n < need) {
-                        made[i] = signal_spectrum(spectra, p2, next_pow2(spectra, need, 0));
-                        current = made[i].get();
-                    }
-                } catch (...) {
-                    ready = i;
-                    break;
-                }
-                made_count[i] = static_cast<uint32_t>(spectra.signal_count) - before;
-                kept[i] = current;
-            }
+            plan = plan_kept_spectra(st, spectra, p2, S.get(), d, failed);
+            ready = plan.ready;
+            const std::vector<const signal*>& kept = plan.kept;
             for_each_point(workers, threads, static_cast<int64_t>(ready), [&](int w, int64_t i) {
                 if (!d[i]) return;
                 sim_state& ws = *workers.states[w];
@@ -153,6 +135,7 @@ int64_t parallel_scat_sum(sim_state& st, int threads, const aperture& tx, const 
             }
         }
 
+        std::vector<signal_ptr>& made = plan.made;
         for (std::size_t i = 0; i < n; ++i) {
             if (i >= ready || failed_conv[i]) return c0 + static_cast<int64_t>(i);
             d[i].reset();
@@ -165,7 +148,7 @@ int64_t parallel_scat_sum(sim_state& st, int threads, const aperture& tx, const 
                 S.reset();
                 S = std::move(made[i]);
             }
-            count_signals(st, allocs[i] + made_count[i] + allocs_conv[i] - adopted);
+            count_signals(st, allocs[i] + plan.made_count[i] + allocs_conv[i] - adopted);
             accumulate(st, sum, std::move(echo[i]));
             h1[i].reset();
             h2[i].reset();

@@ -4,6 +4,10 @@
 #include <string>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "aperture/aperture_table.h"
 #include "gateway/args.h"
 #include "gateway/banner.h"
@@ -49,13 +53,21 @@ void warn_new_fs(const sim_state& st) {
     if (!st.quiet) host_printf(st, "%s", new_fs_warning);
 }
 
-// Every field of the state at the start of a session.
-// The cores of the machine for the point loops, 1 when the library cannot tell, at most 64.
+// The cores the point loops may use, 1 when the library cannot tell, at most 64. On Linux the
+// process's own CPU set counts (a host started under taskset or in a container with pinned
+// cores gets no more threads than it has cores).
 int32_t machine_threads() {
-    const unsigned n = std::thread::hardware_concurrency();
+    unsigned n = std::thread::hardware_concurrency();
+#ifdef __linux__
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        n = static_cast<unsigned>(CPU_COUNT(&cores));
+#endif
     return n < 1 ? 1 : (n > 64 ? 64 : static_cast<int32_t>(n));
 }
 
+// Every field of the state at the start of a session.
 void reset_state(sim_state& st, bool quiet) {
     st.apertures.clear();
     st.use_rectangles = 1;

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "gateway/dispatch.h"
-#include "gateway/host.h"
-#include "gateway/sim_state.h"
+#include "aperture/simulator.h"
+#include "base/host.h"
+#include "commands/dispatch.h"
 
 namespace ekvara::bench {
 
@@ -36,7 +36,7 @@ struct matrix {
 };
 
 // Runs one command; arguments are scalars or matrices.
-inline void run(sim_state& st, bench_host& h, std::initializer_list<matrix> args) {
+inline void run(simulator& st, bench_host& h, std::initializer_list<matrix> args) {
     std::vector<host_arg> views;
     for (const matrix& m : args) {
         host_arg v;
@@ -56,7 +56,7 @@ inline matrix row(std::vector<double> v) { return {1, v.size(), std::move(v)}; }
 // Initialised quietly, with a linear array of n elements of the given width and kerf (m),
 // 5 mm high, 10 rectangles in elevation, focused at 40 mm, a two-cycle Hanning-weighted
 // 5 MHz impulse response and a two-cycle excitation. Returns the handle.
-inline double linear_array_with_pulse(sim_state& st, bench_host& h, int n, double width, double kerf) {
+inline double linear_array_with_pulse(simulator& st, bench_host& h, int n, double width, double kerf) {
     run(st, h, {scalar(5001), scalar(-1)});
     run(st, h, {scalar(1001), scalar(n), scalar(width), scalar(5e-3), scalar(kerf), scalar(1), scalar(10),
                 row({0, 0, 40e-3})});

@@ -27,7 +27,7 @@ matrix xz_grid(std::size_t n) {
 }
 
 void field_run(benchmark::State& state, double code, std::size_t n) {
-    sim_state st;
+    simulator st;
     bench_host h;
     const double a = linear_array_with_pulse(st, h, 128, 0.25e-3, 0.05e-3);
     const matrix points = xz_grid(n);

@@ -31,7 +31,7 @@ void phantom(std::size_t m, matrix& points, matrix& amps) {
 }
 
 void scat_run(benchmark::State& state, double code, int elements, std::size_t scatterers) {
-    sim_state st;
+    simulator st;
     bench_host h;
     const double a = linear_array_with_pulse(st, h, elements, 0.27e-3, 0.03e-3);
     matrix points, amps;

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 #include "signal/real_fft.h"
 #include "signal/signal.h"
 

@@ -15,17 +15,16 @@
 
 #include "mex.h"
 
-#include "aperture/aperture.h"
-#include "gateway/dispatch.h"
-#include "gateway/host.h"
-#include "gateway/sim_state.h"
+#include "aperture/simulator.h"
+#include "base/host.h"
+#include "commands/dispatch.h"
 
 namespace {
 
 using ekvara::host_arg;
 
 // The simulator's one state, alive as long as the module is loaded.
-ekvara::sim_state the_state;
+ekvara::simulator the_state;
 
 // Converts `count` host values of type T to doubles.
 template <typename T>

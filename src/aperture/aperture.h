@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "aperture/point3.h"
+#include "aperture/rect_element.h"
+#include "base/point3.h"
 #include "signal/signal.h"
-#include "xdc/rect_element.h"
 
 namespace ekvara {
 

@@ -4,18 +4,18 @@
 #include <iterator>
 #include <utility>
 
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/convert.h"
-#include "gateway/messages.h"
-#include "gateway/print.h"
+#include "aperture/aperture_commands.h"
+#include "base/args.h"
+#include "base/convert.h"
+#include "base/messages.h"
+#include "base/print.h"
 
 namespace ekvara {
 namespace {
 
 // The table slot of a host handle value. A value that is NaN, infinite or beyond 32 bits can
 // name no slot, so it is "not defined" like any other handle outside the table.
-int32_t occupied_slot(const sim_state& st, double handle_value) {
+int32_t occupied_slot(const simulator& st, double handle_value) {
     const int32_t handle = rounded_int32(handle_value, msg::aperture_not_defined);
     if (handle < 0 || handle >= st.n_apertures()) throw host_error(msg::aperture_not_defined);
     if (!st.apertures[static_cast<std::size_t>(handle)]) throw host_error(msg::aperture_freed);
@@ -34,7 +34,7 @@ std::size_t insertion_point(const entry_list& line, double t) {
 
 }  // namespace
 
-int32_t register_aperture(sim_state& st, std::unique_ptr<aperture> ap) {
+int32_t register_aperture(simulator& st, std::unique_ptr<aperture> ap) {
     for (std::size_t slot = 0; slot < st.apertures.size(); ++slot) {
         if (!st.apertures[slot]) {
             st.apertures[slot] = std::move(ap);
@@ -45,7 +45,7 @@ int32_t register_aperture(sim_state& st, std::unique_ptr<aperture> ap) {
     return st.n_apertures() - 1;
 }
 
-aperture& lookup_aperture(sim_state& st, double handle_value) {
+aperture& lookup_aperture(simulator& st, double handle_value) {
     return *st.apertures[static_cast<std::size_t>(occupied_slot(st, handle_value))];
 }
 
@@ -86,7 +86,7 @@ void insert_apodization_entry(aperture& ap, apodization_entry entry) {
 }
 
 // 1040: xdc_free(handle). The slot stays in the table, empty, until a new aperture takes it.
-void cmd_xdc_free(sim_state& st, const command_args& a) {
+void cmd_xdc_free(simulator& st, const command_args& a) {
     debug_message(st, "Freeing aperture. Calling xdc_free");
     require_args(a, 2, "free aperture");
     const int32_t slot = occupied_slot(st, scalar_arg(a, 1));

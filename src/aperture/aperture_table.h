@@ -5,18 +5,18 @@
 #include <memory>
 
 #include "aperture/aperture.h"
-#include "gateway/sim_state.h"
+#include "aperture/simulator.h"
 
 namespace ekvara {
 
 // Stores a complete aperture in the lowest empty slot (growing the table by one slot when
 // there is none) and returns the slot index, which is the handle.
-int32_t register_aperture(sim_state& st, std::unique_ptr<aperture> ap);
+int32_t register_aperture(simulator& st, std::unique_ptr<aperture> ap);
 
 // The aperture of a host handle value (rounded half up). Out of range, NaN or huge:
 // "Ekvara error: This aperture has not been defined"; empty slot:
 // "Ekvara error: This aperture has been freed and is not defined".
-aperture& lookup_aperture(sim_state& st, double handle_value);
+aperture& lookup_aperture(simulator& st, double handle_value);
 
 // Releases an aperture and all it owns, in the order that the debug lines report: element
 // waveforms, then the impulse response, then the excitation, then the time lines.

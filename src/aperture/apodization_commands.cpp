@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "aperture/aperture_commands.h"
 #include "aperture/aperture_messages.h"
 #include "aperture/aperture_table.h"
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/convert.h"
-#include "gateway/print.h"
+#include "base/args.h"
+#include "base/convert.h"
+#include "base/print.h"
 #include "signal/signal.h"
 
 namespace ekvara {
@@ -30,7 +30,7 @@ enum class element_value { apodization, delay };
 
 // 1080 and 1081: row i gives the mathematical elements of one physical element their
 // weights or delays, in array order. Bad rows are reported and skipped; the rest go on.
-void set_element_values(sim_state& st, const command_args& a, element_value what) {
+void set_element_values(simulator& st, const command_args& a, element_value what) {
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
     const matrix_view numbers = matrix_arg(a, 2);
     const matrix_view values = matrix_arg(a, 3);
@@ -70,7 +70,7 @@ void set_element_values(sim_state& st, const command_args& a, element_value what
 }  // namespace
 
 // 1070: xdc_apodization(handle, times M x 1, weights M x n_physical).
-void cmd_xdc_apodization(sim_state& st, const command_args& a) {
+void cmd_xdc_apodization(simulator& st, const command_args& a) {
     debug_message(st, "Setting apodization time line. Calling xdc_apodization");
     require_args(a, 4, "set apodization time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
@@ -95,14 +95,14 @@ void cmd_xdc_apodization(sim_state& st, const command_args& a) {
 }
 
 // 1080: ele_apodization(handle, element numbers M x 1, weights M x K).
-void cmd_ele_apodization(sim_state& st, const command_args& a) {
+void cmd_ele_apodization(simulator& st, const command_args& a) {
     debug_message(st, "Setting apodization for mathematical elements. Calling ele_apodization");
     require_args(a, 4, "set apodization for mathematical elements");
     set_element_values(st, a, element_value::apodization);
 }
 
 // 1081: ele_delay(handle, element numbers M x 1, delays M x K, s).
-void cmd_ele_delay(sim_state& st, const command_args& a) {
+void cmd_ele_delay(simulator& st, const command_args& a) {
     debug_message(st, "Setting delay values for mathematical elements. Calling ele_delay");
     require_args(a, 4, "set delay for mathematical elements");
     set_element_values(st, a, element_value::delay);
@@ -111,7 +111,7 @@ void cmd_ele_delay(sim_state& st, const command_args& a) {
 // 1082: ele_waveform(handle, element numbers M x 1, waveforms M x S). Each named element
 // drives with its own waveform of S samples from sample 0 instead of the aperture's
 // excitation; a waveform given again replaces the earlier one.
-void cmd_ele_waveform(sim_state& st, const command_args& a) {
+void cmd_ele_waveform(simulator& st, const command_args& a) {
     debug_message(st, "Setting waveform for physical elements. Calling ele_waveform");
     require_args(a, 4, "set waveform for physical elements");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));

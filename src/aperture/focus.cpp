@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "aperture/aperture_table.h"
-#include "gateway/convert.h"
+#include "base/convert.h"
 
 namespace ekvara {
 

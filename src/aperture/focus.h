@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "aperture/aperture.h"
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 
 namespace ekvara {
 

@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "aperture/aperture_commands.h"
 #include "aperture/aperture_messages.h"
 #include "aperture/aperture_table.h"
 #include "aperture/focus.h"
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/print.h"
+#include "base/args.h"
+#include "base/print.h"
 
 namespace ekvara {
 
 // 1060: xdc_focus(handle, times M x 1, focal points M x 3).
-void cmd_xdc_focus(sim_state& st, const command_args& a) {
+void cmd_xdc_focus(simulator& st, const command_args& a) {
     debug_message(st, "Setting focus time line. Calling xdc_focus");
     require_args(a, 4, "set focus time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
@@ -36,7 +36,7 @@ void cmd_xdc_focus(sim_state& st, const command_args& a) {
 }
 
 // 1061: focus time line from delays (handle, times M x 1, delays M x n_physical, s).
-void cmd_xdc_focus_times(sim_state& st, const command_args& a) {
+void cmd_xdc_focus_times(simulator& st, const command_args& a) {
     debug_message(st, "Setting focus time line. Calling xdc_focus");
     require_args(a, 4, "set focus time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
@@ -56,7 +56,7 @@ void cmd_xdc_focus_times(sim_state& st, const command_args& a) {
 }
 
 // 1062: xdc_dynamic_focusing(handle, time, dir_zx, dir_zy): one dynamic entry replaces the line.
-void cmd_xdc_dynamic_focusing(sim_state& st, const command_args& a) {
+void cmd_xdc_dynamic_focusing(simulator& st, const command_args& a) {
     debug_message(st, "Setting dynamic focus time line. Calling xdc_dynamic_focusing");
     require_args(a, 5, "set dynamic focus time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
@@ -68,7 +68,7 @@ void cmd_xdc_dynamic_focusing(sim_state& st, const command_args& a) {
 }
 
 // 1063: xdc_center_focus(handle, point). Serves entries made later; existing delays stay.
-void cmd_xdc_center_focus(sim_state& st, const command_args& a) {
+void cmd_xdc_center_focus(simulator& st, const command_args& a) {
     debug_message(st, "Setting focus center point. Calling xdc_center_focus");
     require_args(a, 3, "set focus center point");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
@@ -77,7 +77,7 @@ void cmd_xdc_center_focus(sim_state& st, const command_args& a) {
 
 // 1065: quantization step of focusing delays (s); 0 switches it off. Existing entries keep
 // their delays, hence the reminder, which is no advisory and shows in quiet mode too.
-void cmd_xdc_quantization(sim_state& st, const command_args& a) {
+void cmd_xdc_quantization(simulator& st, const command_args& a) {
     debug_message(st, "Setting quantization for aperture");
     require_args(a, 3, "set quantization of delays");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));

@@ -1,11 +1,11 @@
 // Host commands for the aperture's impulse response (1050), excitation (1051) and baffle (1066).
 #include <cstddef>
 
+#include "aperture/aperture_commands.h"
 #include "aperture/aperture_messages.h"
 #include "aperture/aperture_table.h"
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/print.h"
+#include "base/args.h"
+#include "base/print.h"
 #include "signal/signal.h"
 
 namespace ekvara {
@@ -25,7 +25,7 @@ signal_ptr pulse_from(sim_state& st, const command_args& a, int i, const char* e
 }  // namespace
 
 // 1050: xdc_impulse(handle, samples 1 x S). The new signal is made before the old one goes.
-void cmd_xdc_impulse(sim_state& st, const command_args& a) {
+void cmd_xdc_impulse(simulator& st, const command_args& a) {
     debug_message(st, "Setting impulse response for aperture. Calling xdc_impulse");
     require_args(a, 3, "set aperture impulse response");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
@@ -33,7 +33,7 @@ void cmd_xdc_impulse(sim_state& st, const command_args& a) {
 }
 
 // 1051: xdc_excitation(handle, samples 1 x S).
-void cmd_xdc_excitation(sim_state& st, const command_args& a) {
+void cmd_xdc_excitation(simulator& st, const command_args& a) {
     debug_message(st, "Setting impulse response for aperture. Calling xdc_excitation");
     require_args(a, 3, "set aperture excitation pulse");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
@@ -42,7 +42,7 @@ void cmd_xdc_excitation(sim_state& st, const command_args& a) {
 
 // 1066: baffle condition; a flag that rounds to non-zero selects the soft baffle, whose
 // responses carry the obliquity factor of the field point.
-void cmd_xdc_baffle(sim_state& st, const command_args& a) {
+void cmd_xdc_baffle(simulator& st, const command_args& a) {
     debug_message(st, "Setting baffle condition for aperture");
     require_args(a, 3, "set baffle condition for aperture");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));

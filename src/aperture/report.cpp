@@ -1,12 +1,12 @@
 // Host commands that inspect an aperture: the printed report (1100) and its matrices (1101).
 #include <cstddef>
 
+#include "aperture/aperture_commands.h"
 #include "aperture/aperture_table.h"
 #include "aperture/report_text.h"
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/convert.h"
-#include "gateway/print.h"
+#include "base/args.h"
+#include "base/convert.h"
+#include "base/print.h"
 
 namespace ekvara {
 namespace {
@@ -65,7 +65,7 @@ void get_time_line(sim_state& st, const aperture& ap, const entry_list& line, va
 }  // namespace
 
 // 1100: xdc_show(handle, selector).
-void cmd_xdc_show(sim_state& st, const command_args& a) {
+void cmd_xdc_show(simulator& st, const command_args& a) {
     debug_message(st, "Showing aperture. Calling xdc_show");
     require_args(a, 3, "show aperture");
     const aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
@@ -77,7 +77,7 @@ void cmd_xdc_show(sim_state& st, const command_args& a) {
 // 1101: xdc_get(handle, kind): 1 rectangles (26 x rectangles), 2 triangles (15 x triangles),
 // 4 focus time line, 5 apodization time line, each (n_physical + 1) x entries. Any other
 // kind, NaN or huge included, returns nothing.
-void cmd_xdc_get(sim_state& st, const command_args& a) {
+void cmd_xdc_get(simulator& st, const command_args& a) {
     debug_message(st, "Getting aperture information. Calling xdc_get");
     require_args(a, 3, "xdc_get");
     const aperture& ap = lookup_aperture(st, scalar_arg(a, 1));

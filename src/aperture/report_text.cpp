@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "gateway/convert.h"
-#include "gateway/print.h"
+#include "base/convert.h"
+#include "base/print.h"
 
 namespace ekvara {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "aperture/aperture.h"
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 
 namespace ekvara {
 

@@ -1,7 +1,7 @@
 // Accumulation of a scaled signal, for the per-pair sums of calc_scat_all.
 #pragma once
 
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 #include "signal/signal.h"
 
 namespace ekvara {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <utility>
 
-#include "gateway/args.h"
-#include "gateway/messages.h"
+#include "base/args.h"
+#include "base/messages.h"
 
 namespace ekvara {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "aperture/point3.h"
-#include "gateway/host.h"
-#include "gateway/sim_state.h"
+#include "base/host.h"
+#include "base/point3.h"
+#include "base/sim_state.h"
 #include "signal/signal.h"
 
 namespace ekvara {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "aperture/aperture.h"
+#include "base/sim_state.h"
 #include "calc/rect_response.h"
-#include "gateway/sim_state.h"
 #include "signal/signal.h"
 
 namespace ekvara {

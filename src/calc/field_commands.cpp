@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "aperture/aperture_table.h"
+#include "base/args.h"
+#include "base/print.h"
 #include "calc/attenuation.h"
+#include "calc/calc_commands.h"
 #include "calc/calc_common.h"
 #include "calc/parallel_points.h"
 #include "calc/point_response.h"
 #include "calc/progress.h"
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/print.h"
 
 namespace ekvara {
 namespace {
@@ -140,7 +140,7 @@ int64_t parallel_pulse_columns(sim_state& st, int threads, std::vector<signal_pt
 
 }  // namespace
 
-void cmd_calc_h(sim_state& st, const command_args& a) {
+void cmd_calc_h(simulator& st, const command_args& a) {
     debug_message(st, "Calculating h. Calling calc_h");
     require_args(a, 3, "calculate spatial impulse response");
     check_medium(st);
@@ -166,7 +166,7 @@ void cmd_calc_h(sim_state& st, const command_args& a) {
     write_field_result(st, columns, first_fs(st, columns));
 }
 
-void cmd_calc_hp(sim_state& st, const command_args& a) {
+void cmd_calc_hp(simulator& st, const command_args& a) {
     debug_message(st, "Calculating emitted ultrasound field. Calling calc_hp");
     require_args(a, 3, "calculate emitted ultrasound field");
     check_medium(st);
@@ -199,7 +199,7 @@ void cmd_calc_hp(sim_state& st, const command_args& a) {
     write_field_result(st, columns, first_fs(st, columns));
 }
 
-void cmd_calc_hhp(sim_state& st, const command_args& a) {
+void cmd_calc_hhp(simulator& st, const command_args& a) {
     debug_message(st, "Calculating h*h*p. Calling calc_hhp");
     require_args(a, 4, "calculate pulse-echo field");
     check_medium(st);

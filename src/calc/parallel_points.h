@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/sim_state.h"
 #include "calc/point_response.h"
-#include "gateway/sim_state.h"
 
 namespace ekvara {
 

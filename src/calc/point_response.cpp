@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "gateway/convert.h"
+#include "base/convert.h"
 
 namespace ekvara {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "aperture/aperture.h"
+#include "base/sim_state.h"
 #include "calc/rect_response.h"
-#include "gateway/sim_state.h"
 #include "signal/signal.h"
 
 namespace ekvara {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "gateway/host.h"
-#include "gateway/print.h"
+#include "base/host.h"
+#include "base/print.h"
 
 namespace ekvara {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 
 namespace ekvara {
 

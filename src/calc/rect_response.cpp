@@ -9,13 +9,13 @@
 #include <array>
 #include <cmath>
 
+#include "base/convert.h"
+#include "base/host.h"
+#include "base/messages.h"
 #include "calc/attenuation.h"
 #include "calc/calc_common.h"
 #include "calc/point_response.h"
 #include "calc/trapezoid.h"
-#include "gateway/convert.h"
-#include "gateway/host.h"
-#include "gateway/messages.h"
 
 namespace ekvara {
 namespace {

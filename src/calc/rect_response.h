@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "aperture/aperture.h"
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 #include "signal/signal.h"
 
 namespace ekvara {

@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "aperture/aperture_table.h"
+#include "base/args.h"
+#include "base/convert.h"
+#include "base/messages.h"
+#include "base/print.h"
 #include "calc/add_scaled.h"
 #include "calc/attenuation.h"
+#include "calc/calc_commands.h"
 #include "calc/calc_common.h"
 #include "calc/element_response.h"
 #include "calc/progress.h"
 #include "calc/scat_common.h"
 #include "calc/scatterer_order.h"
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/convert.h"
-#include "gateway/messages.h"
-#include "gateway/print.h"
 #include "signal/signal.h"
 
 namespace ekvara {
@@ -45,7 +45,7 @@ struct scatterer_work {
 
 }  // namespace
 
-void cmd_calc_scat_all(sim_state& st, const command_args& a) {
+void cmd_calc_scat_all(simulator& st, const command_args& a) {
     debug_message(st, "Calculating pulse-echo ultrasound fields. Calling calc_scat_all");
     require_args(a, 6, "calculate ultrasound field from all elements");
     check_medium(st);

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "aperture/aperture_table.h"
+#include "base/args.h"
+#include "base/print.h"
 #include "calc/attenuation.h"
+#include "calc/calc_commands.h"
 #include "calc/calc_common.h"
 #include "calc/parallel_points.h"
 #include "calc/point_response.h"
 #include "calc/progress.h"
 #include "calc/scat_common.h"
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/print.h"
 #include "signal/signal.h"
 
 namespace ekvara {
@@ -160,7 +160,7 @@ int64_t parallel_scat_sum(sim_state& st, int threads, const aperture& tx, const 
 
 }  // namespace
 
-void cmd_calc_scat(sim_state& st, const command_args& a) {
+void cmd_calc_scat(simulator& st, const command_args& a) {
     debug_message(st, "Calculating scattered field. Calling calc_scat");
     require_args(a, 5, scat_wording);
     check_medium(st);
@@ -216,7 +216,7 @@ void cmd_calc_scat(sim_state& st, const command_args& a) {
     write_signal_result(st, *sum);
 }
 
-void cmd_calc_scat_multi(sim_state& st, const command_args& a) {
+void cmd_calc_scat_multi(simulator& st, const command_args& a) {
     debug_message(st, "Calculating scattered field. Calling calc_scat_multi");
     require_args(a, 5, scat_wording);
     check_medium(st);

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
+#include "base/args.h"
 #include "calc/attenuation.h"
 #include "calc/calc_common.h"
-#include "gateway/args.h"
 
 namespace ekvara {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "aperture/point3.h"
+#include "base/point3.h"
 
 namespace ekvara {
 

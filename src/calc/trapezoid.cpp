@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "gateway/convert.h"
-#include "gateway/host.h"
-#include "gateway/messages.h"
+#include "base/convert.h"
+#include "base/host.h"
+#include "base/messages.h"
 
 namespace ekvara {
 

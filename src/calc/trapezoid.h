@@ -1,7 +1,7 @@
 // The running integral of a rectangle's time trapezoid, sampled on the global grid.
 #pragma once
 
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 #include "signal/signal.h"
 
 namespace ekvara {

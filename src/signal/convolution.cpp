@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "gateway/host.h"
-#include "gateway/messages.h"
+#include "base/host.h"
+#include "base/messages.h"
 
 namespace ekvara {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "gateway/host.h"
-#include "gateway/messages.h"
+#include "base/host.h"
+#include "base/messages.h"
 #include "signal/allocation_failure.h"
 #include "signal/real_fft.h"
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <new>
 
-#include "gateway/host.h"
-#include "gateway/messages.h"
-#include "gateway/print.h"
+#include "base/host.h"
+#include "base/messages.h"
+#include "base/print.h"
 #include "signal/allocation_failure.h"
 
 namespace ekvara {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 
 namespace ekvara {
 

@@ -4,17 +4,17 @@
 #include <utility>
 #include <vector>
 
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/messages.h"
-#include "gateway/print.h"
+#include "base/args.h"
+#include "base/messages.h"
+#include "base/print.h"
 #include "xdc/constructor_args.h"
-#include "xdc/rect_element.h"
+#include "xdc/rect_shapes.h"
+#include "xdc/xdc_commands.h"
 #include "xdc/xdc_messages.h"
 
 namespace ekvara {
 
-void cmd_xdc_2d_array(sim_state& st, const command_args& a) {
+void cmd_xdc_2d_array(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_2d_array");
     require_args(a, 11, "define 2d array transducer");
     const int32_t nx = count_arg(a, 1);

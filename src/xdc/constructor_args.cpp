@@ -5,10 +5,10 @@
 #include <new>
 #include <utility>
 
-#include "gateway/args.h"
-#include "gateway/messages.h"
+#include "base/args.h"
+#include "base/messages.h"
 #include "xdc/constructor_frame.h"
-#include "xdc/rect_element.h"
+#include "xdc/rect_shapes.h"
 #include "xdc/xdc_messages.h"
 
 namespace ekvara {
@@ -95,7 +95,7 @@ void require_finite_geometry(const std::vector<physical_element>& elements) {
     if (!geometry_is_finite(elements)) throw host_error(msg::geometry_undefined);
 }
 
-void complete_constructor(sim_state& st, const char* name, std::vector<physical_element> elements,
+void complete_constructor(simulator& st, const char* name, std::vector<physical_element> elements,
                           const point3& focus) {
     std::unique_ptr<aperture> ap = new_aperture_frame(st, name);
     ap->physical = std::move(elements);

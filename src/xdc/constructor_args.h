@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "aperture/aperture.h"
-#include "aperture/point3.h"
-#include "gateway/host.h"
-#include "gateway/sim_state.h"
+#include "aperture/simulator.h"
+#include "base/host.h"
+#include "base/point3.h"
 
 namespace ekvara {
 
@@ -75,7 +75,7 @@ void require_finite_geometry(const std::vector<physical_element>& elements);
 // Completes a constructor whose elements are built and checked: a new aperture frame named
 // `name` takes the elements over, every rectangle gets its slopes in build order (with their
 // diagnostics), the aperture is finished towards `focus` and its handle returned to the host.
-void complete_constructor(sim_state& st, const char* name, std::vector<physical_element> elements,
+void complete_constructor(simulator& st, const char* name, std::vector<physical_element> elements,
                           const point3& focus);
 
 }  // namespace ekvara

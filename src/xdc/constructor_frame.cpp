@@ -7,7 +7,7 @@
 
 #include "aperture/aperture_table.h"
 #include "aperture/focus.h"
-#include "gateway/host.h"
+#include "base/host.h"
 
 namespace ekvara {
 namespace {
@@ -46,7 +46,7 @@ void finish_aperture(sim_state& st, aperture& ap, const point3& focus, [[maybe_u
     // every aperture keeps its rectangles.
 }
 
-void return_handle(sim_state& st, std::unique_ptr<aperture> ap) {
+void return_handle(simulator& st, std::unique_ptr<aperture> ap) {
     const int32_t handle = register_aperture(st, std::move(ap));
     st.io->create_result(0, 1, 1)[0] = static_cast<double>(handle);
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "aperture/aperture.h"
-#include "gateway/sim_state.h"
+#include "aperture/simulator.h"
 
 namespace ekvara {
 
@@ -19,6 +19,6 @@ std::unique_ptr<aperture> new_aperture_frame(sim_state& st, const char* name);
 void finish_aperture(sim_state& st, aperture& ap, const point3& focus, bool convert = true);
 
 // Registers the finished aperture and returns its handle to the host as a 1 x 1 result.
-void return_handle(sim_state& st, std::unique_ptr<aperture> ap);
+void return_handle(simulator& st, std::unique_ptr<aperture> ap);
 
 }  // namespace ekvara

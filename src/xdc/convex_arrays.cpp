@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/messages.h"
-#include "gateway/print.h"
+#include "base/args.h"
+#include "base/messages.h"
+#include "base/print.h"
 #include "xdc/constructor_args.h"
-#include "xdc/rect_element.h"
+#include "xdc/rect_shapes.h"
+#include "xdc/xdc_commands.h"
 
 namespace ekvara {
 namespace {
@@ -74,7 +74,7 @@ point3 on_arc(double rc, double a, double y, double r) { return point3{rc * std:
 
 }  // namespace
 
-void cmd_xdc_convex_array(sim_state& st, const command_args& a) {
+void cmd_xdc_convex_array(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_convex_array");
     require_args(a, 9, "define convex array transducer");
     const int32_t n = count_arg(a, 1);
@@ -99,7 +99,7 @@ void cmd_xdc_convex_array(sim_state& st, const command_args& a) {
     complete_constructor(st, "Convex array transducer", std::move(elements), focus);
 }
 
-void cmd_xdc_convex_focused_array(sim_state& st, const command_args& a) {
+void cmd_xdc_convex_focused_array(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_convex_focused_array");
     require_args(a, 10, "define convex focused array transducer");
     const int32_t n = count_arg(a, 1);
@@ -131,7 +131,7 @@ void cmd_xdc_convex_focused_array(sim_state& st, const command_args& a) {
     complete_constructor(st, "Convex focused array transducer", std::move(elements), focus);
 }
 
-void cmd_xdc_convex_focused_multirow(sim_state& st, const command_args& a) {
+void cmd_xdc_convex_focused_multirow(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_convex_focused_multirow");
     require_args(a, 12, "define convex, multi-row, elevation focused array transducer");
     const int32_t n = count_arg(a, 1);

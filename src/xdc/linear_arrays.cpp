@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/messages.h"
-#include "gateway/print.h"
+#include "base/args.h"
+#include "base/messages.h"
+#include "base/print.h"
 #include "xdc/constructor_args.h"
-#include "xdc/rect_element.h"
+#include "xdc/rect_shapes.h"
+#include "xdc/xdc_commands.h"
 
 namespace ekvara {
 namespace {
@@ -68,7 +68,7 @@ multirow_args read_multirow(const command_args& a) {
 
 }  // namespace
 
-void cmd_xdc_linear_array(sim_state& st, const command_args& a) {
+void cmd_xdc_linear_array(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_linear_array");
     require_args(a, 8, "define linear array transducer");
     const int32_t n = count_arg(a, 1);
@@ -94,7 +94,7 @@ void cmd_xdc_linear_array(sim_state& st, const command_args& a) {
     complete_constructor(st, "Linear array transducer", std::move(elements), focus);
 }
 
-void cmd_xdc_focused_array(sim_state& st, const command_args& a) {
+void cmd_xdc_focused_array(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_focused_array");
     require_args(a, 9, "define focused array transducer");
     const int32_t n = count_arg(a, 1);
@@ -125,7 +125,7 @@ void cmd_xdc_focused_array(sim_state& st, const command_args& a) {
     complete_constructor(st, "Linear elevation focused array transducer", std::move(elements), focus);
 }
 
-void cmd_xdc_linear_multirow(sim_state& st, const command_args& a) {
+void cmd_xdc_linear_multirow(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_linear_multirow");
     require_args(a, 10, "define linear multi-row array transducer");
     const multirow_args m = read_multirow(a);
@@ -155,7 +155,7 @@ void cmd_xdc_linear_multirow(sim_state& st, const command_args& a) {
     complete_constructor(st, "Linear multi-row array transducer", std::move(elements), focus);
 }
 
-void cmd_xdc_focused_multirow(sim_state& st, const command_args& a) {
+void cmd_xdc_focused_multirow(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_focused_multirow");
     require_args(a, 11, "define linear multi-row, elevation focused array transducer");
     const multirow_args m = read_multirow(a);

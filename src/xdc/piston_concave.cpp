@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/messages.h"
-#include "gateway/print.h"
+#include "base/args.h"
+#include "base/messages.h"
+#include "base/print.h"
 #include "xdc/constructor_args.h"
-#include "xdc/rect_element.h"
+#include "xdc/rect_shapes.h"
+#include "xdc/xdc_commands.h"
 #include "xdc/xdc_messages.h"
 
 namespace ekvara {
@@ -78,7 +78,7 @@ std::vector<physical_element> one_element(std::vector<rect_element> rects) {
 
 }  // namespace
 
-void cmd_xdc_piston(sim_state& st, const command_args& a) {
+void cmd_xdc_piston(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_piston");
     require_args(a, 3, "define piston transducer");
     const double r = scalar_arg(a, 1);
@@ -93,7 +93,7 @@ void cmd_xdc_piston(sim_state& st, const command_args& a) {
                          point3{0.0, 0.0, 100000.0});
 }
 
-void cmd_xdc_concave(sim_state& st, const command_args& a) {
+void cmd_xdc_concave(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_concave");
     require_args(a, 4, "define concave transducer");
     const double r = scalar_arg(a, 1);

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/convert.h"
-#include "gateway/messages.h"
-#include "gateway/print.h"
+#include "base/args.h"
+#include "base/convert.h"
+#include "base/messages.h"
+#include "base/print.h"
 #include "xdc/constructor_frame.h"
-#include "xdc/rect_element.h"
+#include "xdc/rect_shapes.h"
+#include "xdc/xdc_commands.h"
 #include "xdc/xdc_messages.h"
 
 namespace ekvara {
@@ -97,7 +97,7 @@ rect_element rect_of_row(const sim_state& st, const matrix_view& m, std::size_t 
 
 }  // namespace
 
-void cmd_xdc_rectangles(sim_state& st, const command_args& a) {
+void cmd_xdc_rectangles(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_rectangles");
     require_args(a, 4, "define aperture with rectangles");
     const matrix_view rects = matrix_arg(a, 1);

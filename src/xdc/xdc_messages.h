@@ -1,5 +1,5 @@
 // Error texts of the transducer constructors. The focus-point text is shared with the
-// focusing commands and lives in gateway/messages.h (msg::focus_needs_three).
+// focusing commands and lives in base/messages.h (msg::focus_needs_three).
 #pragma once
 
 namespace ekvara::msg {

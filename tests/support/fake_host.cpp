@@ -1,6 +1,6 @@
 #include "support/fake_host.h"
 
-#include "gateway/dispatch.h"
+#include "commands/dispatch.h"
 
 namespace ekvara::testing {
 
@@ -69,11 +69,11 @@ double* fake_host::create_result(int slot, std::size_t rows, std::size_t cols) {
     return m.data.data();
 }
 
-bool fake_host::call(sim_state& st, std::initializer_list<arg> args) {
+bool fake_host::call(simulator& st, std::initializer_list<arg> args) {
     return call(st, std::vector<arg>(args));
 }
 
-bool fake_host::call(sim_state& st, const std::vector<arg>& args) {
+bool fake_host::call(simulator& st, const std::vector<arg>& args) {
     results.clear();
     scratch_.clear();
     error.clear();
@@ -102,7 +102,7 @@ std::string fake_host::take() {
     return out;
 }
 
-void init_quiet(sim_state& st, fake_host& h) {
+void init_quiet(simulator& st, fake_host& h) {
     h.call(st, {5001.0, -1.0});
     h.take();
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gateway/host.h"
-#include "gateway/sim_state.h"
+#include "aperture/simulator.h"
+#include "base/host.h"
 
 namespace ekvara::testing {
 
@@ -66,8 +66,8 @@ class fake_host : public host {
 
     // Runs one call through the dispatch. Returns true on success; on failure `error` holds
     // the text. Clears `results` and `error` (not `printed`) first.
-    bool call(sim_state& st, std::initializer_list<arg> args);
-    bool call(sim_state& st, const std::vector<arg>& args);
+    bool call(simulator& st, std::initializer_list<arg> args);
+    bool call(simulator& st, const std::vector<arg>& args);
 
     // The text printed since the last take(), then forgotten.
     std::string take();
@@ -77,6 +77,6 @@ class fake_host : public host {
 };
 
 // A state initialised quietly (5001 with mode -1) through the dispatch, printing nothing.
-void init_quiet(sim_state& st, fake_host& h);
+void init_quiet(simulator& st, fake_host& h);
 
 }  // namespace ekvara::testing

@@ -32,7 +32,7 @@ inline rect_element flat_rect(point3 c, double w, double h) {
 
 // Registers an aperture with one physical element per centre, each of `rects_each`
 // rectangles of 1 mm x 2 mm side by side along y, focused at (0, 0, 0) at time 0.
-inline int32_t add_test_aperture(sim_state& st, const std::vector<point3>& centers, int rects_each = 1) {
+inline int32_t add_test_aperture(simulator& st, const std::vector<point3>& centers, int rects_each = 1) {
     auto ap = std::make_unique<aperture>();
     ap->name = "Test aperture";
     ap->created = test_created;

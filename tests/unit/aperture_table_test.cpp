@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "aperture_fixture.h"
-#include "gateway/host.h"
+#include "base/host.h"
 #include "support/fake_host.h"
 
 namespace ekvara::testing {
@@ -23,7 +23,7 @@ focus_entry static_entry(double time) {
 }
 
 TEST(aperture_table, lowest_freed_slot_is_reused_and_table_never_shrinks) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const int64_t bytes0 = st.bytes_in_use;
@@ -41,7 +41,7 @@ TEST(aperture_table, lowest_freed_slot_is_reused_and_table_never_shrinks) {
 }
 
 TEST(aperture_table, lookup_rounds_half_up_and_tells_undefined_from_freed) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const std::string not_defined = "Ekvara error: This aperture has not been defined";
@@ -120,7 +120,7 @@ TEST(aperture_table, fixed_flags_follow_the_entries) {
 }
 
 TEST(aperture_table, free_releases_waveforms_then_impulse_then_excitation) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}, {1e-3, 0, 0}});  // impulse serial 0, excitation serial 1
@@ -141,7 +141,7 @@ TEST(aperture_table, free_releases_waveforms_then_impulse_then_excitation) {
 // Every command of the aperture settings prints its debug text first, then refuses a call
 // with one argument too few in its own words, and changes nothing.
 TEST(aperture_commands, too_few_arguments_after_the_debug_text) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}});

@@ -12,7 +12,7 @@ namespace {
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(apodization, rows_become_time_line_entries) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}, {1e-3, 0, 0}});
@@ -28,7 +28,7 @@ TEST(apodization, rows_become_time_line_entries) {
 }
 
 TEST(apodization, malformed_weight_matrices_leave_the_old_time_line) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}, {1e-3, 0, 0}});
@@ -60,7 +60,7 @@ std::vector<double> rect_values(const aperture& ap, std::size_t element, bool de
 
 // One row per element number; bad rows print their line and the other rows still apply.
 TEST(apodization, element_weights_and_delays_per_row) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}, {1e-3, 0, 0}, {2e-3, 0, 0}}, 4);
@@ -98,7 +98,7 @@ TEST(apodization, element_weights_and_delays_per_row) {
 }
 
 TEST(apodization, element_without_rectangles_is_skipped_silently) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}}, 0);
@@ -107,7 +107,7 @@ TEST(apodization, element_without_rectangles_is_skipped_silently) {
 }
 
 TEST(apodization, waveform_given_twice_keeps_one_signal) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const int64_t bytes0 = st.bytes_in_use;

@@ -17,7 +17,7 @@ namespace {
 using testing::fake_host;
 
 struct attenuation : ::testing::Test {
-    sim_state st;
+    simulator st;
     fake_host h;
     signal_ptr pulse;
     void SetUp() override {

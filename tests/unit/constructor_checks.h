@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "aperture/aperture.h"
-#include "aperture/point3.h"
+#include "base/point3.h"
 #include "support/fake_host.h"
 
 namespace ekvara::testing {
@@ -36,25 +36,25 @@ struct rect_table {
 };
 
 // Runs a constructor call that must succeed and returns the new handle.
-inline double build(sim_state& st, fake_host& h, const std::vector<arg>& args) {
+inline double build(simulator& st, fake_host& h, const std::vector<arg>& args) {
     EXPECT_TRUE(h.call(st, args)) << h.error;
     return h.results.count(0) ? h.results[0](0, 0) : -1.0;
 }
 
 // The rectangle table of aperture `handle`.
-inline rect_table rects_of(sim_state& st, fake_host& h, double handle) {
+inline rect_table rects_of(simulator& st, fake_host& h, double handle) {
     EXPECT_TRUE(h.call(st, {1101.0, handle, 1.0})) << h.error;
     return rect_table{h.results[0]};
 }
 
 // Frees aperture `handle` (xdc_free).
-inline void free_aperture_handle(sim_state& st, fake_host& h, double handle) {
+inline void free_aperture_handle(simulator& st, fake_host& h, double handle) {
     EXPECT_TRUE(h.call(st, {1040.0, handle})) << h.error;
 }
 
 // A quiet simulator and the accounting it started with, for the constructor suites.
 struct constructor_test : ::testing::Test {
-    sim_state st;
+    simulator st;
     fake_host h;
     int64_t bytes_at_start = 0;
     void SetUp() override {

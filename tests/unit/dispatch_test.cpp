@@ -22,7 +22,7 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
 TEST(dispatch, refuses_everything_but_init_before_initialisation) {
-    sim_state st;
+    simulator st;
     fake_host h;
     // Legal and illegal codes alike, and codes that are no integer at all.
     for (double code : {5002.0, 5010.0, 5050.0, 1021.0, 4001.0, 5003.0, 0.0, 5000.4, 5001.5, -5001.0, 1e300,
@@ -35,7 +35,7 @@ TEST(dispatch, refuses_everything_but_init_before_initialisation) {
 }
 
 TEST(dispatch, no_arguments_is_refused_in_every_state) {
-    sim_state st;
+    simulator st;
     fake_host h;
     EXPECT_FALSE(h.call(st, {}));
     EXPECT_EQ(h.error, no_args_text);
@@ -46,7 +46,7 @@ TEST(dispatch, no_arguments_is_refused_in_every_state) {
 }
 
 TEST(dispatch, illegal_codes_name_their_module) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     struct row {
@@ -73,7 +73,7 @@ TEST(dispatch, illegal_codes_name_their_module) {
 }
 
 TEST(dispatch, codes_are_rounded_half_up) {
-    sim_state st;
+    simulator st;
     fake_host h;
     EXPECT_TRUE(h.call(st, {5001.4, -1.0}));  // initialise
     EXPECT_EQ(st.initialised, 1);
@@ -88,7 +88,7 @@ TEST(dispatch, codes_are_rounded_half_up) {
 }
 
 TEST(dispatch, code_that_is_no_number_is_refused) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     for (const arg& code : {arg::cell(), arg::empty()}) {
@@ -101,7 +101,7 @@ TEST(dispatch, code_that_is_no_number_is_refused) {
 }
 
 TEST(dispatch, debug_text_comes_before_the_argument_count_check) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     ASSERT_TRUE(h.call(st, {5010.0, 1.0}));

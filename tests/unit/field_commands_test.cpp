@@ -20,7 +20,7 @@ using testing::field_points;
 using testing::expect_same_samples;
 
 struct field_commands : ::testing::Test {
-    sim_state st;
+    simulator st;
     fake_host h;
     int32_t array = 0;  // three elements of two rectangles each along x
 

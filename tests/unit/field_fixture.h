@@ -28,7 +28,7 @@ inline physical_element element_of(std::vector<rect_element> rects, point3 cente
 
 // Registers an aperture of the given physical elements with unit impulse response and
 // excitation, one static focus entry of zero delays and unit apodization, both at time 0.
-inline int32_t make_field_aperture(sim_state& st, std::vector<physical_element> elements) {
+inline int32_t make_field_aperture(simulator& st, std::vector<physical_element> elements) {
     auto ap = std::make_unique<aperture>();
     ap->name = "Field test aperture";
     ap->created = test_created;
@@ -48,7 +48,7 @@ inline int32_t make_field_aperture(sim_state& st, std::vector<physical_element> 
 
 // A square of side `side` centred at (0, 0, 0) in z = 0, tiled by n x n equal rectangles,
 // as one physical element.
-inline int32_t tiled_square(sim_state& st, double side, int n) {
+inline int32_t tiled_square(simulator& st, double side, int n) {
     std::vector<rect_element> rects;
     const double d = side / n;
     for (int i = 0; i < n; ++i)
@@ -92,7 +92,7 @@ inline field_column result_column(const fake_host& h, std::size_t col, double fs
 }
 
 // Runs a calculation command and returns column `col` of its result.
-inline field_column run_field(sim_state& st, fake_host& h, std::vector<arg> args, std::size_t col = 0) {
+inline field_column run_field(simulator& st, fake_host& h, std::vector<arg> args, std::size_t col = 0) {
     EXPECT_TRUE(h.call(st, args)) << h.error;
     if (h.results.count(0) == 0) return {};
     return result_column(h, col, st.fs);

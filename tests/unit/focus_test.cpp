@@ -9,13 +9,13 @@ namespace ekvara::testing {
 namespace {
 
 // The focus time line as xdc_get returns it: one column per entry, time on top of delays.
-result_matrix focus_line_of(sim_state& st, fake_host& h, double handle = 0.0) {
+result_matrix focus_line_of(simulator& st, fake_host& h, double handle = 0.0) {
     EXPECT_TRUE(h.call(st, {1101.0, handle, 4.0})) << h.error;
     return h.results[0];
 }
 
 TEST(focus, point_focus_delays_are_path_differences_to_the_reference_point) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}, {0.01, 0, 0}, {-0.004, 0.003, 0}});
@@ -48,7 +48,7 @@ TEST(focus, point_focus_delays_are_path_differences_to_the_reference_point) {
 // With c = 1 and a 3-4-5 triangle scaled by 1.25 every delay is exact: +-1.25 s, which is
 // +-2.5 steps of 0.5 s. Halves round up: +2.5 -> 3 steps, -2.5 -> -2 steps.
 TEST(focus, quantized_delays_round_half_steps_up) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}, {3.75, 0, 0}});
@@ -81,7 +81,7 @@ TEST(focus, quantized_delays_round_half_steps_up) {
 }
 
 TEST(focus, delay_matrix_rows_become_entries_in_time_order) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}, {1e-3, 0, 0}});
@@ -95,7 +95,7 @@ TEST(focus, delay_matrix_rows_become_entries_in_time_order) {
 }
 
 TEST(focus, dynamic_entry_replaces_the_line_until_a_point_focus_returns) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}, {1e-3, 0, 0}, {2e-3, 0, 0}});
@@ -115,7 +115,7 @@ TEST(focus, dynamic_entry_replaces_the_line_until_a_point_focus_returns) {
 
 // Refused calls end before the time line or the reference point change.
 TEST(focus, malformed_time_lines_are_refused_before_anything_changes) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}, {1e-3, 0, 0}, {2e-3, 0, 0}});

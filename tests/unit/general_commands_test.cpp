@@ -35,7 +35,7 @@ const std::string not_found = "Error: Option not found in program";
 const std::string out_of_range = "Error: Option value out of range";
 
 // An aperture holding accounted signals, so that freeing it shows in the accounting.
-int32_t add_aperture_with_signals(sim_state& st) {
+int32_t add_aperture_with_signals(simulator& st) {
     auto ap = std::make_unique<aperture>();
     ap->impulse = new_signal(st, 10, 0);
     ap->excitation = new_signal(st, 3, 0);
@@ -45,7 +45,7 @@ int32_t add_aperture_with_signals(sim_state& st) {
     return register_aperture(st, std::move(ap));
 }
 
-void expect_defaults(const sim_state& st, bool quiet) {
+void expect_defaults(const simulator& st, bool quiet) {
     EXPECT_EQ(st.n_apertures(), 0);
     EXPECT_EQ(st.use_rectangles, 1);
     EXPECT_EQ(st.use_triangles, 0);
@@ -84,7 +84,7 @@ TEST(ekvara_init, modes_choose_logo_banner_and_quiet) {
         {-1.0, "", true},
     };
     for (const row& r : rows) {
-        sim_state st;
+        simulator st;
         fake_host h;
         ASSERT_TRUE(h.call(st, {5001.0, r.mode})) << r.mode << h.error;
         EXPECT_EQ(h.take(), r.printed) << r.mode;
@@ -93,7 +93,7 @@ TEST(ekvara_init, modes_choose_logo_banner_and_quiet) {
 }
 
 TEST(ekvara_init, refusals_leave_the_state_alone) {
-    sim_state st;
+    simulator st;
     fake_host h;
     EXPECT_FALSE(h.call(st, {5001.0}));
     EXPECT_EQ(h.error, "Internal Error 5: Too few parameters to initialize program");
@@ -119,7 +119,7 @@ TEST(ekvara_init, refusals_leave_the_state_alone) {
 }
 
 TEST(ekvara_end, frees_every_aperture_and_returns_to_the_guard) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_aperture_with_signals(st);
@@ -138,7 +138,7 @@ TEST(ekvara_end, frees_every_aperture_and_returns_to_the_guard) {
 }
 
 TEST(ekvara_end, debug_lines_of_the_released_signals_are_printed) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_aperture_with_signals(st);
@@ -153,7 +153,7 @@ TEST(ekvara_end, debug_lines_of_the_released_signals_are_printed) {
 }
 
 TEST(ekvara_end, a_new_session_starts_from_the_defaults) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const int32_t handle = add_aperture_with_signals(st);
@@ -182,13 +182,13 @@ TEST(set_debug, stores_the_rounded_flag_in_16_bits) {
     };
     for (const row& r : std::vector<row>{{1, 1}, {2.5, 3}, {-2.5, -2}, {0.49, 0}, {65536, 0}, {70000, 4464},
                                          {32768, -32768}}) {
-        sim_state st;
+        simulator st;
         fake_host h;
         init_quiet(st, h);
         ASSERT_TRUE(h.call(st, {5010.0, r.value})) << r.value;
         EXPECT_EQ(st.debug, r.stored) << r.value;
     }
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     EXPECT_FALSE(h.call(st, {5010.0}));
@@ -199,7 +199,7 @@ TEST(set_debug, stores_the_rounded_flag_in_16_bits) {
 }
 
 TEST(set_sampling, stores_fs_as_given_and_warns_unless_quiet) {
-    sim_state st;
+    simulator st;
     fake_host h;
     ASSERT_TRUE(h.call(st, {5001.0, 0.0}));
     h.take();
@@ -216,7 +216,7 @@ TEST(set_sampling, stores_fs_as_given_and_warns_unless_quiet) {
     EXPECT_EQ(st.fs, -1.0);
     EXPECT_EQ(h.take(), "");
 
-    sim_state quiet;
+    simulator quiet;
     init_quiet(quiet, h);
     ASSERT_TRUE(h.call(quiet, {5020.0, 2e6}));
     ASSERT_TRUE(h.call(quiet, {5050.0, arg::str("fs"), 3e6}));
@@ -225,7 +225,7 @@ TEST(set_sampling, stores_fs_as_given_and_warns_unless_quiet) {
 }
 
 TEST(set_field, every_option_reaches_its_field) {
-    sim_state st;
+    simulator st;
     fake_host h;
     ASSERT_TRUE(h.call(st, {5001.0, 0.0}));
     h.take();
@@ -262,7 +262,7 @@ TEST(set_field, show_times_sets_display_and_interval) {
     };
     for (const row& r : std::vector<row>{
              {1, 1, 5}, {2, 1, 5}, {3, 1, 3}, {2.6, 1, 3}, {2.49, 1, 5}, {60, 1, 60}, {0, 0, 5}, {-4, 0, 5}}) {
-        sim_state st;
+        simulator st;
         fake_host h;
         init_quiet(st, h);
         ASSERT_TRUE(h.call(st, {5050.0, arg::str("Show_Times"), r.value})) << r.value;
@@ -282,7 +282,7 @@ TEST(set_field, element_kinds_exclude_each_other) {
         {"use_rectangles", 0.5, 1, 0, 0}, {"use_lines", 65536, 1, 0, 0},  {"use_lines", -1, 0, 0, -1},
         {"use_rectangles", 0, 0, 0, -1},
     };
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     for (const step& s : steps) {
@@ -294,7 +294,7 @@ TEST(set_field, element_kinds_exclude_each_other) {
 }
 
 TEST(set_field, unknown_names_are_reported_with_their_text) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const std::string long_name(250, 'Q');
@@ -320,7 +320,7 @@ TEST(set_field, unknown_names_are_reported_with_their_text) {
 }
 
 TEST(set_field, embedded_zero_cuts_the_name_to_a_known_option) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     ASSERT_TRUE(h.call(st, {5050.0, arg::str(std::string("c\0x", 3)), 1600.0})) << h.error;
@@ -328,7 +328,7 @@ TEST(set_field, embedded_zero_cuts_the_name_to_a_known_option) {
 }
 
 TEST(set_field, bad_values_change_nothing) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     struct row {

@@ -52,12 +52,12 @@ void expect_same(const outcome& got, const outcome& want, const std::string& wha
 // `prepare`; then one call of `code` with the given points on `threads` threads.
 struct setting {
     const char* name;
-    std::function<void(sim_state&, fake_host&, int32_t tx, int32_t rx)> prepare;
+    std::function<void(simulator&, fake_host&, int32_t tx, int32_t rx)> prepare;
     bool two_apertures;
 };
 
 outcome run(const setting& s, int code, int threads, const std::vector<point3>& points) {
-    sim_state st;
+    simulator st;
     fake_host h;
     testing::init_quiet(st, h);
     const int32_t tx = testing::scat_array(st, h, 8);
@@ -85,7 +85,7 @@ outcome run(const setting& s, int code, int threads, const std::vector<point3>& 
     return out;
 }
 
-void set_attenuation(fake_host& h, sim_state& st, double freq_att) {
+void set_attenuation(fake_host& h, simulator& st, double freq_att) {
     ASSERT_TRUE(h.call(st, {5050.0, arg::str("use_att"), 1.0}));
     ASSERT_TRUE(h.call(st, {5050.0, arg::str("freq_att"), freq_att}));
     ASSERT_TRUE(h.call(st, {5050.0, arg::str("att_f0"), 3e6}));
@@ -94,7 +94,7 @@ void set_attenuation(fake_host& h, sim_state& st, double freq_att) {
 
 // Beyond 40 us one way the transmitting elements are switched off: deeper points get no
 // transmit response.
-void gate(sim_state& st, int32_t handle) {
+void gate(simulator& st, int32_t handle) {
     aperture& ap = *st.apertures[static_cast<std::size_t>(handle)];
     insert_apodization_entry(ap, apodization_entry{40e-6, std::vector<double>(ap.physical.size(), 0.0)});
 }
@@ -115,29 +115,29 @@ std::vector<point3> sweep(int n) {
 }
 
 const setting settings[] = {
-    {"plain", [](sim_state&, fake_host&, int32_t, int32_t) {}, false},
-    {"attenuation", [](sim_state& st, fake_host& h, int32_t, int32_t) { set_attenuation(h, st, 50e-6); }, false},
+    {"plain", [](simulator&, fake_host&, int32_t, int32_t) {}, false},
+    {"attenuation", [](simulator& st, fake_host& h, int32_t, int32_t) { set_attenuation(h, st, 50e-6); }, false},
     {"soft baffle, accurate timing",
-     [](sim_state& st, fake_host& h, int32_t tx, int32_t) {
+     [](simulator& st, fake_host& h, int32_t tx, int32_t) {
          ASSERT_TRUE(h.call(st, {1066.0, double(tx), 1.0}));
          ASSERT_TRUE(h.call(st, {5050.0, arg::str("accurate_time_calc"), 1.0}));
      },
      false},
     {"own element waveforms",
-     [](sim_state& st, fake_host& h, int32_t tx, int32_t) {
+     [](simulator& st, fake_host& h, int32_t tx, int32_t) {
          ASSERT_TRUE(h.call(st, {1082.0, double(tx), arg::column({2.0, 5.0}),
                                  arg::rows_of({{1, -0.5, 0.25, 0.1}, {0.5, 1, -1, 0.5}})}));
      },
      false},
     {"points without response, attenuation",
-     [](sim_state& st, fake_host& h, int32_t tx, int32_t) {
+     [](simulator& st, fake_host& h, int32_t tx, int32_t) {
          gate(st, tx);
          set_attenuation(h, st, 50e-6);
      },
      false},
-    {"two apertures", [](sim_state& st, fake_host&, int32_t tx, int32_t) { gate(st, tx); }, true},
+    {"two apertures", [](simulator& st, fake_host&, int32_t tx, int32_t) { gate(st, tx); }, true},
     {"two apertures, attenuation",
-     [](sim_state& st, fake_host& h, int32_t tx, int32_t) {
+     [](simulator& st, fake_host& h, int32_t tx, int32_t) {
          gate(st, tx);
          set_attenuation(h, st, 50e-6);
      },
@@ -165,7 +165,7 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
     // pulse longer than any transform (the allocation report, whose serial and byte figures
     // show the accounting at that point) or longer than any sample index. The other points
     // stay within 10 mm.
-    const setting lossy = {"lossy", [](sim_state& st, fake_host& h, int32_t, int32_t) {
+    const setting lossy = {"lossy", [](simulator& st, fake_host& h, int32_t, int32_t) {
                                set_attenuation(h, st, 0.2);
                                ASSERT_TRUE(h.call(st, {5050.0, arg::str("att"), 0.0}));
                            },
@@ -193,7 +193,7 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
             points[41].z = r.far_depth;
         } else {
             // The first rectangle of the 8-element array's first element.
-            sim_state st;
+            simulator st;
             fake_host h;
             testing::init_quiet(st, h);
             points[170] = st.apertures.at(static_cast<std::size_t>(testing::scat_array(st, h, 8)))
@@ -211,7 +211,7 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
 }
 
 TEST(parallel_points, progress_lines_and_clock_readings_are_those_of_one_thread) {
-    const setting timed = {"timed", [](sim_state& st, fake_host& h, int32_t, int32_t) {
+    const setting timed = {"timed", [](simulator& st, fake_host& h, int32_t, int32_t) {
                                ASSERT_TRUE(h.call(st, {5050.0, arg::str("show_times"), 3.0}));
                                h.clock_step = 1;  // every reading is one second later
                            },

@@ -31,7 +31,7 @@ focus_entry dynamic_focus(double time, double zx, double zy) {
 }
 
 struct point_response_test : ::testing::Test {
-    sim_state st;
+    simulator st;
     fake_host h;
     aperture* ap = nullptr;
     std::vector<double> delays, apods;

@@ -14,7 +14,7 @@ using testing::fake_host;
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 struct progress : ::testing::Test {
-    sim_state st;
+    simulator st;
     fake_host h;
     void SetUp() override {
         testing::init_quiet(st, h);

@@ -9,7 +9,7 @@ namespace ekvara::testing {
 namespace {
 
 TEST(pulse, impulse_and_excitation_take_the_row_of_samples) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const int64_t bytes0 = st.bytes_in_use;
@@ -46,7 +46,7 @@ TEST(pulse, impulse_and_excitation_take_the_row_of_samples) {
 }
 
 TEST(pulse, new_excitation_is_made_before_the_old_one_is_released) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}});  // impulse serial 0, excitation serial 1
@@ -63,7 +63,7 @@ TEST(pulse, new_excitation_is_made_before_the_old_one_is_released) {
 }
 
 TEST(pulse, baffle_flag_rounds_half_up) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}});

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "aperture/simulator.h"
 #include "calc/trapezoid.h"
 #include "field_fixture.h"
-#include "gateway/sim_state.h"
 #include "signal/signal.h"
 #include "support/fake_host.h"
 
@@ -23,7 +23,7 @@ using testing::field_column;
 using testing::field_points;
 
 struct rect_response : ::testing::Test {
-    sim_state st;
+    simulator st;
     fake_host h;
     void SetUp() override { testing::init_quiet(st, h); }
 

@@ -31,7 +31,7 @@ arg element_matrix(const std::vector<std::vector<double>>& rows) {
 }
 
 struct rectangles_test : ::testing::Test {
-    sim_state st;
+    simulator st;
     fake_host h;
     void SetUp() override { init_quiet(st, h); }
 

@@ -28,7 +28,7 @@ std::vector<point3> five_elements() {
 }
 
 TEST(report, focus_time_line_prints_four_delays_a_line_and_dynamic_directions) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, five_elements());
@@ -47,7 +47,7 @@ TEST(report, focus_time_line_prints_four_delays_a_line_and_dynamic_directions) {
 }
 
 TEST(report, point_focus_prints_its_focal_point_in_mm) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}});
@@ -58,7 +58,7 @@ TEST(report, point_focus_prints_its_focal_point_in_mm) {
 }
 
 TEST(report, apodization_time_line_prints_five_weights_a_line) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, five_elements());
@@ -75,7 +75,7 @@ TEST(report, apodization_time_line_prints_five_weights_a_line) {
 }
 
 TEST(report, elements_section_lists_rectangles_in_mm) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{1e-3, 0, 0}});
@@ -103,7 +103,7 @@ TEST(report, elements_section_lists_rectangles_in_mm) {
 }
 
 TEST(report, header_shows_quantization_baffle_and_reference_point) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}});
@@ -130,7 +130,7 @@ TEST(report, header_shows_quantization_baffle_and_reference_point) {
 }
 
 TEST(report, everything_comes_in_order_and_debug_announces_the_worker) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}});
@@ -156,7 +156,7 @@ TEST(report, everything_comes_in_order_and_debug_announces_the_worker) {
 }
 
 TEST(report, get_rectangles_in_si_units) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, {{0, 0, 0}, {1e-3, 0, 0}}, 2);
@@ -179,7 +179,7 @@ TEST(report, get_rectangles_in_si_units) {
 }
 
 TEST(report, get_shapes_by_kind) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     add_test_aperture(st, five_elements());

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "aperture/simulator.h"
 #include "calc/add_scaled.h"
-#include "gateway/sim_state.h"
 #include "scat_fixture.h"
 #include "signal/signal.h"
 #include "support/fake_host.h"
@@ -25,7 +25,7 @@ std::vector<double> unit_row(int n, int one) {
 
 // Leaves only element `one` with weight 1 and removes every focusing delay, so that
 // calc_hhp sees that element alone as calc_scat_all does.
-void isolate_element(sim_state& st, fake_host& h, int32_t handle, int n, int one) {
+void isolate_element(simulator& st, fake_host& h, int32_t handle, int n, int one) {
     ASSERT_TRUE(h.call(st, {1070.0, double(handle), arg::column({0.0}), arg::matrix(1, n, unit_row(n, one))}))
         << h.error;
     ASSERT_TRUE(h.call(st, {1061.0, double(handle), arg::column({0.0}), arg::matrix(1, n, std::vector<double>(n, 0.0))}))
@@ -48,7 +48,7 @@ std::vector<point3> random_phantom(int m, unsigned seed) {
 TEST(calc_scat_all, pairs_are_single_element_pulse_echo_fields) {
     for (bool att : {false, true}) {
         SCOPED_TRACE(::testing::Message() << "attenuation " << att);
-        sim_state st;
+        simulator st;
         fake_host h;
         init_quiet(st, h);
         if (att) {
@@ -88,7 +88,7 @@ TEST(calc_scat_all, pairs_are_single_element_pulse_echo_fields) {
 // scatterer on; the result must be what two separate, identical apertures give, where every
 // pair is convolved on its own, and symmetric in (j, k).
 TEST(calc_scat_all, one_aperture_uses_reciprocity_correctly) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const int n = 4;
@@ -115,7 +115,7 @@ TEST(calc_scat_all, one_aperture_uses_reciprocity_correctly) {
 // Decimation keeps every d-th sample of the full-rate signals, on the grid of multiples of d
 // of the global axis, and the start time counts in decimated samples.
 TEST(calc_scat_all, decimation_keeps_every_dth_sample) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const int32_t tx = scat_array(st, h, 3);
@@ -145,7 +145,7 @@ TEST(calc_scat_all, decimation_keeps_every_dth_sample) {
 // The element responses always use the normal timing: the accurate corner timing of the field
 // commands does not apply.
 TEST(calc_scat_all, ignores_accurate_timing) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const int32_t a = scat_array(st, h, 3);
@@ -174,7 +174,7 @@ std::vector<double> rect_rows(const std::vector<std::pair<int, double>>& element
 // A physical element without rectangles contributes nothing: its pairs are zero columns that
 // take no part in the common axis. With no scatterers nothing is formed at all.
 TEST(calc_scat_all, empty_elements_and_empty_phantom) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const std::vector<double> rects = rect_rows({{1, -1e-3}, {3, 1e-3}});
@@ -216,7 +216,7 @@ TEST(add_scaled, adds_at_positions_and_grows_to_cover_both) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.y_start);
-        sim_state st;
+        simulator st;
         signal_ptr acc = new_signal(st, 3, 10);
         acc->fs = 25e6;
         acc->data = {1, 2, 3};
@@ -229,7 +229,7 @@ TEST(add_scaled, adds_at_positions_and_grows_to_cover_both) {
         EXPECT_EQ(st.bytes_in_use, acc->bytes + y->bytes);  // a replaced accumulator is released
     }
     // An absent accumulator starts as zeros over y, at y's sampling frequency.
-    sim_state st;
+    simulator st;
     signal_ptr y = new_signal(st, 2, -4);
     y->fs = 50e6;
     y->data = {1.5, -1};

@@ -10,15 +10,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "aperture/simulator.h"
 #include "field_fixture.h"
-#include "gateway/sim_state.h"
 #include "support/fake_host.h"
 
 namespace ekvara::testing {
 
 // A linear array of n elements 0.3 mm x 5 mm at pitch 0.35 mm, ny rectangles in elevation,
 // focused at 30 mm, with a two-cycle 5 MHz impulse response and a one-cycle excitation.
-inline int32_t scat_array(sim_state& st, fake_host& h, int n, int ny = 2) {
+inline int32_t scat_array(simulator& st, fake_host& h, int n, int ny = 2) {
     EXPECT_TRUE(h.call(st, {1001.0, double(n), 0.3e-3, 5e-3, 0.05e-3, 1.0, double(ny),
                             arg{0.0, 0.0, 30e-3}}))
         << h.error;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "aperture/aperture.h"
-#include "gateway/sim_state.h"
+#include "aperture/simulator.h"
 #include "scat_fixture.h"
 #include "support/fake_host.h"
 
@@ -18,13 +18,13 @@ namespace {
 
 const double fs = 100e6;
 
-void set_option(sim_state& st, fake_host& h, const char* name, double v) {
+void set_option(simulator& st, fake_host& h, const char* name, double v) {
     ASSERT_TRUE(h.call(st, {5050.0, arg::str(name), v})) << h.error;
 }
 
 // Attenuation of 1.5 dB/cm at the centre frequency, and with frequency_dependent also
 // 0.5 dB/(MHz cm) around 5 MHz.
-void attenuation_on(sim_state& st, fake_host& h, bool frequency_dependent = true) {
+void attenuation_on(simulator& st, fake_host& h, bool frequency_dependent = true) {
     set_option(st, h, "att", 0.3 * 100 * 5);
     if (frequency_dependent) {
         set_option(st, h, "freq_att", 0.5 * 100 / 1e6);
@@ -41,7 +41,7 @@ TEST(calc_scat, equal_scatterers_of_opposite_amplitude_cancel) {
     for (bool att : {false, true}) {
         for (double code : {4005.0, 4006.0}) {
             SCOPED_TRACE(::testing::Message() << "code " << code << " attenuation " << att);
-            sim_state st;
+            simulator st;
             fake_host h;
             init_quiet(st, h);
             if (att) attenuation_on(st, h);
@@ -61,7 +61,7 @@ TEST(calc_scat, one_scatterer_is_calc_hhp_times_amplitude) {
     for (bool att : {false, true}) {
         for (bool same : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "attenuation " << att << " one aperture " << same);
-            sim_state st;
+            simulator st;
             fake_host h;
             init_quiet(st, h);
             if (att) attenuation_on(st, h);
@@ -81,7 +81,7 @@ TEST(calc_scat, one_scatterer_is_calc_hhp_times_amplitude) {
 }
 
 TEST(calc_scat_multi, one_element_receiver_gives_calc_scat_and_a_zero_row) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const int32_t tx = scat_array(st, h, 4);
@@ -109,7 +109,7 @@ TEST(calc_scat_multi, receive_elements_sum_to_calc_scat) {
     for (bool att : {false, true}) {
         for (bool same : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "attenuation " << att << " one aperture " << same);
-            sim_state st;
+            simulator st;
             fake_host h;
             init_quiet(st, h);
             if (att) attenuation_on(st, h, false);
@@ -156,7 +156,7 @@ void expect_same_line(const std::vector<apodization_entry>& a, const std::vector
 // a failure part-way (here a later scatterer at the centre of a receive rectangle, found while
 // the mask is in place) must still give the aperture its own line back.
 TEST(calc_scat_multi, receive_apodization_is_restored_after_success_and_failure) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const int32_t tx = scat_array(st, h, 4);
@@ -218,7 +218,7 @@ TEST(scattering_commands, refuse_bad_arguments_before_any_change) {
         {{4007.0, 0.0, 0.0, two_points, arg::column({1, 1}), 1e12}, "Error: Argument out of range"},
         {{4007.0, 0.0, 7.0, two_points, arg::column({1, 1}), 1.0}, "Ekvara error: This aperture has not been defined"},
     };
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     scat_array(st, h, 2);
@@ -240,7 +240,7 @@ TEST(scattering_commands, refuse_bad_arguments_before_any_change) {
 // calc_scat and calc_scat_multi set the calculation kind (it decides whether element
 // waveforms are convolved in); calc_scat_all applies them always and leaves it alone.
 TEST(scattering_commands, calculation_kind) {
-    sim_state st;
+    simulator st;
     fake_host h;
     init_quiet(st, h);
     const int32_t a = scat_array(st, h, 2);
@@ -263,7 +263,7 @@ TEST(scattering_commands, time_used_reports) {
     const std::vector<row> rows = {{{}, 4005.0, 26}, {{}, 4006.0, 1}, {{1.0}, 4007.0, 31}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.code);
-        sim_state st;
+        simulator st;
         fake_host h;
         h.clock_step = 2;  // two seconds pass at every reading of the clock
         init_quiet(st, h);
@@ -279,7 +279,7 @@ TEST(scattering_commands, time_used_reports) {
         EXPECT_TRUE(std::regex_search(text, report)) << text;
     }
     // Without show_times nothing at all is printed.
-    sim_state st;
+    simulator st;
     fake_host h;
     h.clock_step = 2;
     init_quiet(st, h);

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "aperture/point3.h"
+#include "base/point3.h"
 #include "calc/scatterer_order.h"
 
 namespace ekvara {

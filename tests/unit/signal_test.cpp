@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gateway/host.h"
+#include "base/host.h"
 #include "support/fake_host.h"
 #include "support/random_values.h"
 
@@ -43,7 +43,7 @@ class signals : public ::testing::Test {
         return "(no error)";
     }
 
-    sim_state st;
+    simulator st;
     fake_host h;
     int64_t bytes_at_start = 0;
 };

@@ -1,25 +1,11 @@
-// The mathematical rectangle and the routines that place it on the five surface shapes the
-// constructors use. Corner order, fixed for every rectangle the constructors build:
-// 0 = (low x, low y), 1 = (low x, high y), 2 = (high x, high y), 3 = (high x, low y);
-// corners 0 and 2 are diagonally opposite, 0->1 is the height edge, 0->3 the width edge.
+// The routines that place a mathematical rectangle on the five surface shapes the
+// constructors use (corner order as in aperture/rect_element.h), and its slopes.
 #pragma once
 
-#include "aperture/point3.h"
+#include "aperture/rect_element.h"
+#include "base/sim_state.h"
 
 namespace ekvara {
-
-struct sim_state;
-
-struct rect_element {
-    point3 corners[4];         // m
-    point3 center;             // m; distances and times are measured from it
-    double apodization = 0.0;  // weight of this rectangle
-    double delay = 0.0;        // s, added to its propagation time
-    double width = 0.0;        // m, extent along x
-    double height = 0.0;       // m, extent along y
-    double tan_xz = 0.0;       // dz/dx along the width edge
-    double tan_yz = 0.0;       // dz/dy along the height edge
-};
 
 // Shape routines: they set corners and center only. The caller then sets apodization,
 // delay, width and height and calls set_rect_slopes last.

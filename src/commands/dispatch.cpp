@@ -1,15 +1,20 @@
-#include "gateway/dispatch.h"
+#include "commands/dispatch.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "gateway/args.h"
-#include "gateway/commands.h"
-#include "gateway/convert.h"
-#include "gateway/messages.h"
+#include "aperture/aperture_commands.h"
+#include "base/args.h"
+#include "base/convert.h"
+#include "base/messages.h"
+#include "calc/calc_commands.h"
+#include "commands/general_commands.h"
+#include "xdc/xdc_commands.h"
 
 namespace ekvara {
 namespace {
+
+using command_fn = void (*)(simulator& st, const command_args& a);
 
 struct command_entry {
     int32_t code;
@@ -65,7 +70,7 @@ command_fn find_command(int32_t code) {
 
 }  // namespace
 
-void dispatch(sim_state& st, host& io, const command_args& a) {
+void dispatch(simulator& st, host& io, const command_args& a) {
     st.io = &io;
     if (a.nrhs <= 0) throw host_error(msg::no_arguments);
 

@@ -2,7 +2,7 @@
 // program; host text only ever reaches them as a "%s" argument.
 #pragma once
 
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 
 // Lets GCC and Clang check every format against its arguments; other compilers (MATLAB's mex
 // may use Microsoft's) build without the check.

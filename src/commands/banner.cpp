@@ -1,7 +1,7 @@
-#include "gateway/banner.h"
+#include "commands/banner.h"
 
-#include "gateway/print.h"
-#include "gateway/version.h"
+#include "base/print.h"
+#include "base/version.h"
 
 namespace ekvara {
 namespace {

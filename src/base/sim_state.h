@@ -1,25 +1,20 @@
-// The single record of the simulator: options, signal accounting and the aperture table.
-// One instance lives as long as the module (the adapter holds it; tests make their own).
+// The simulation state every layer works with: the options, the accounting of live signals
+// and the host channel of the call in progress. The aperture layer's `simulator` adds the
+// aperture table on top of it; the field loops make worker states of this record alone.
+
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 namespace ekvara {
 
 struct host;
-struct aperture;
 
 struct sim_state {
-    sim_state();
-    ~sim_state();
+    sim_state() = default;
     sim_state(const sim_state&) = delete;
     sim_state& operator=(const sim_state&) = delete;
 
-    // The aperture table: the slot index is the handle, an empty slot a freed aperture.
-    // The table never shrinks; its size is n_apertures.
-    std::vector<std::unique_ptr<aperture>> apertures;
     int16_t use_rectangles = 0;
     int16_t use_triangles = 0;
     int16_t use_lines = 0;
@@ -48,8 +43,6 @@ struct sim_state {
     // The print channel, clock and result storage of the call in progress. Set by the
     // dispatch for every call (tests set it themselves); never owned.
     host* io = nullptr;
-
-    int32_t n_apertures() const { return static_cast<int32_t>(apertures.size()); }
 };
 
 }  // namespace ekvara

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "aperture/point3.h"
-#include "gateway/host.h"
+#include "base/host.h"
+#include "base/point3.h"
 
 namespace ekvara {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 
 namespace ekvara {
 

@@ -1,7 +1,7 @@
-#include "gateway/convert.h"
+#include "base/convert.h"
 
-#include "gateway/host.h"
-#include "gateway/messages.h"
+#include "base/host.h"
+#include "base/messages.h"
 
 namespace ekvara {
 

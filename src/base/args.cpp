@@ -1,9 +1,9 @@
-#include "gateway/args.h"
+#include "base/args.h"
 
 #include <string>
 
-#include "gateway/convert.h"
-#include "gateway/messages.h"
+#include "base/convert.h"
+#include "base/messages.h"
 
 namespace ekvara {
 

@@ -9,12 +9,12 @@
 #endif
 
 #include "aperture/aperture_table.h"
-#include "gateway/args.h"
-#include "gateway/banner.h"
-#include "gateway/commands.h"
-#include "gateway/convert.h"
-#include "gateway/messages.h"
-#include "gateway/print.h"
+#include "base/args.h"
+#include "base/convert.h"
+#include "base/messages.h"
+#include "base/print.h"
+#include "commands/banner.h"
+#include "commands/general_commands.h"
 
 namespace ekvara {
 namespace {
@@ -68,7 +68,7 @@ int32_t machine_threads() {
 }
 
 // Every field of the state at the start of a session.
-void reset_state(sim_state& st, bool quiet) {
+void reset_state(simulator& st, bool quiet) {
     st.apertures.clear();
     st.use_rectangles = 1;
     st.use_triangles = 0;
@@ -96,7 +96,7 @@ void reset_state(sim_state& st, bool quiet) {
 
 // 5001: ekvara_init(mode). mode > 0 shows the logo, mode < 0 runs quietly (no banner, no
 // advisory warnings, no time estimates).
-void cmd_ekvara_init(sim_state& st, const command_args& a) {
+void cmd_ekvara_init(simulator& st, const command_args& a) {
     if (st.initialised == 1) throw host_error(already_initialised);
     require_args(a, 2, "initialize program");
     const int32_t mode = int_arg(a, 1, msg::option_out_of_range);
@@ -108,7 +108,7 @@ void cmd_ekvara_init(sim_state& st, const command_args& a) {
 
 // 5002: ekvara_end. Frees every aperture in slot order and returns to the uninitialised
 // state; the options keep their values until the next initialisation resets them.
-void cmd_ekvara_end(sim_state& st, const command_args&) {
+void cmd_ekvara_end(simulator& st, const command_args&) {
     st.initialised = 0;
     for (std::unique_ptr<aperture>& ap : st.apertures)
         if (ap) free_aperture(ap);
@@ -116,7 +116,7 @@ void cmd_ekvara_end(sim_state& st, const command_args&) {
 }
 
 // 5010: the debug flag, kept in 16 bits.
-void cmd_set_debug(sim_state& st, const command_args& a) {
+void cmd_set_debug(simulator& st, const command_args& a) {
     debug_message(st, "Setting debug flag");
     require_args(a, 2, "set debug flag");
     st.debug = narrow_int16(int_arg(a, 1, msg::option_out_of_range));
@@ -124,7 +124,7 @@ void cmd_set_debug(sim_state& st, const command_args& a) {
 
 // 5020: the sampling frequency in Hz, stored as given. Stored pulses are not resampled, hence
 // the reminder.
-void cmd_set_sampling(sim_state& st, const command_args& a) {
+void cmd_set_sampling(simulator& st, const command_args& a) {
     debug_message(st, "Setting sampling frequency");
     require_args(a, 2, "set sampling frequency");
     st.fs = scalar_arg(a, 1);
@@ -133,7 +133,7 @@ void cmd_set_sampling(sim_state& st, const command_args& a) {
 
 // 5050: set_field(name, value). The name is matched whole after lower-casing; the value is
 // read only once the name is known.
-void cmd_set_field(sim_state& st, const command_args& a) {
+void cmd_set_field(simulator& st, const command_args& a) {
     debug_message(st, "Setting option in program");
     require_args(a, 3, "set program option");
     const std::string name = option_name(a[1]);

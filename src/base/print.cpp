@@ -1,10 +1,10 @@
-#include "gateway/print.h"
+#include "base/print.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "gateway/host.h"
+#include "base/host.h"
 
 namespace ekvara {
 

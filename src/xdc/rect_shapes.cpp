@@ -4,11 +4,11 @@
 // y, as (y0 + h) - h and ((y0 + h) - h) + h*0.5, and the centre x as (x0 + w) - w*0.5. These
 // equal y0, y0 + h/2 and x0 + w/2 only up to rounding; every transducer's positions, and so
 // its delays and responses, are reproducible to the last bit only with these exact forms.
-#include "xdc/rect_element.h"
+#include "xdc/rect_shapes.h"
 
 #include <cmath>
 
-#include "gateway/print.h"
+#include "base/print.h"
 
 namespace ekvara {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "support/fake_host.h"
-#include "xdc/rect_element.h"
+#include "xdc/rect_shapes.h"
 
 namespace ekvara::testing {
 namespace {

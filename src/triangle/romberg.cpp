@@ -1,7 +1,7 @@
 // Neville extrapolation and the report of an integral without a convergent estimate.
 #include "triangle/romberg.h"
 
-#include "gateway/print.h"
+#include "base/print.h"
 
 namespace ekvara {
 

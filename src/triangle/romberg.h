@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 
 namespace ekvara {
 

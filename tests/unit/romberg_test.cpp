@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "gateway/sim_state.h"
+#include "base/sim_state.h"
 #include "support/fake_host.h"
 #include "triangle/romberg.h"
 
@@ -19,7 +19,7 @@ namespace {
 using testing::fake_host;
 
 struct romberg : ::testing::Test {
-    sim_state st;
+    simulator st;
     fake_host h;
     void SetUp() override {
         testing::init_quiet(st, h);

@@ -67,18 +67,49 @@ void print_rectangles(const sim_state& st, const physical_element& e) {
     }
 }
 
+void print_line_elements(const sim_state& st, const physical_element& e) {
+    host_printf(st, "  Line elements: \n");
+    host_printf(st, "    Lines are given by (all measures in mm):  \n");
+    int number = 0;
+    for (const line_element& el : e.line_elements) {
+        host_printf(st,
+                    "    Direction cosine for x = %10.6f, sine for x = %10.6f, cosine for y = %10.6f, sine for y = %10.6f, \n",
+                    el.cos_x, el.sin_x, el.cos_y, el.sin_y);
+        host_printf(st, "    Projected plane height zc = %10.4f mm \n", el.zc * mm);
+        host_printf(st, "    There are %d crossings between bounding lines \n", el.n_crossings());
+        print_line_crossings(st, el);
+        host_printf(st, "    Element apodization value = %10.4f,  Delay value = %10.4f us\n", el.apodization,
+                    el.delay * us);
+        host_printf(st, "    Element no.   Line no.      Slope        Intersection      Above or left   Apodization   \n");
+        // Vertical lines are numbered from 1, all other lines from 0, as users of this report
+        // have always read them.
+        int line = 0;
+        for (const bounding_line& b : el.lines) {
+            if (b.vertical)
+                host_printf(st, "     %4d         %4d        Infinite       x1=%10.4f    %8d      %10.6f\n", number + 1,
+                            line + 1, b.x1 * mm, b.above_or_left, el.apodization);
+            else
+                host_printf(st, "     %4d         %4d      %10.4f       y1=%10.4f    %8d      %10.6f\n", number, line,
+                            b.slope, b.intersection * mm, b.above_or_left, el.apodization);
+            ++line;
+        }
+        ++number;
+    }
+}
+
 void print_elements(const sim_state& st, const aperture& ap) {
     int number = 1;
     for (const physical_element& e : ap.physical) {
-        // Triangles and bounding-line elements are not held by the elements of this build.
+        // Triangles are not held by the elements of this build.
         host_printf(st, "Physical element number %d consists of %d rectangles and %d triangles and %d line elements \n",
-                    number++, e.n_rect(), 0, 0);
+                    number++, e.n_rect(), 0, e.n_line_elements());
         host_printf(st, "The center point is at (x,y,z) = (%10.4f, %10.4f, %10.4f) mm. \n", e.center.x * mm,
                     e.center.y * mm, e.center.z * mm);
         if (e.own_excitation && e.excitation)
             host_printf(st, "    This physical element uses an individual excitation with %d samples\n",
                         e.excitation->n);
         if (!e.rects.empty()) print_rectangles(st, e);
+        if (!e.line_elements.empty()) print_line_elements(st, e);
     }
 }
 
@@ -116,6 +147,13 @@ void print_apodization_line(const sim_state& st, const aperture& ap) {
 }
 
 }  // namespace
+
+void print_line_crossings(const sim_state& st, const line_element& el) {
+    host_printf(st, "    Crossing no.   Position (x, y, z) mm \n");
+    int number = 0;
+    for (const point3& p : el.crossings)
+        host_printf(st, "  %8d   %10.6f    %10.6f    %10.6f \n", number++, p.x * mm, p.y * mm, p.z * mm);
+}
 
 report_part report_part_of(double selector_value) {
     const double s = round_half_up(selector_value);

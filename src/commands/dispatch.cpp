@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "calc/calc_commands.h"
 #include "commands/general_commands.h"
+#include "lines/line_commands.h"
 #include "xdc/xdc_commands.h"
 
 namespace ekvara {
@@ -34,6 +35,8 @@ constexpr command_entry command_table[] = {
     {1013, cmd_xdc_focused_multirow},
     {1014, cmd_xdc_convex_focused_multirow},
     {1021, cmd_xdc_rectangles},
+    {1022, cmd_xdc_lines},
+    {1031, cmd_xdc_line_convert},
     {1040, cmd_xdc_free},
     {1050, cmd_xdc_impulse},
     {1051, cmd_xdc_excitation},

@@ -96,14 +96,14 @@ void require_finite_geometry(const std::vector<physical_element>& elements) {
 }
 
 void complete_constructor(simulator& st, const char* name, std::vector<physical_element> elements,
-                          const point3& focus) {
+                          const point3& focus, const conversion_warnings& warnings) {
     std::unique_ptr<aperture> ap = new_aperture_frame(st, name);
     ap->physical = std::move(elements);
     // The slopes follow the finished shapes; computing them after the finiteness check keeps a
     // refused geometry from printing steep-rectangle diagnostics first.
     for (physical_element& e : ap->physical)
         for (rect_element& r : e.rects) set_rect_slopes(st, r);
-    finish_aperture(st, *ap, focus);
+    finish_aperture(st, *ap, focus, true, warnings);
     return_handle(st, std::move(ap));
 }
 

@@ -11,6 +11,7 @@
 #include "aperture/simulator.h"
 #include "base/host.h"
 #include "base/point3.h"
+#include "xdc/constructor_frame.h"
 
 namespace ekvara {
 
@@ -76,6 +77,6 @@ void require_finite_geometry(const std::vector<physical_element>& elements);
 // `name` takes the elements over, every rectangle gets its slopes in build order (with their
 // diagnostics), the aperture is finished towards `focus` and its handle returned to the host.
 void complete_constructor(simulator& st, const char* name, std::vector<physical_element> elements,
-                          const point3& focus);
+                          const point3& focus, const conversion_warnings& warnings = {});
 
 }  // namespace ekvara

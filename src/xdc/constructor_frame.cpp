@@ -8,6 +8,8 @@
 #include "aperture/aperture_table.h"
 #include "aperture/focus.h"
 #include "base/host.h"
+#include "base/print.h"
+#include "lines/line_convert.h"
 
 namespace ekvara {
 namespace {
@@ -34,16 +36,19 @@ std::unique_ptr<aperture> new_aperture_frame(sim_state& st, const char* name) {
     return ap;
 }
 
-void finish_aperture(sim_state& st, aperture& ap, const point3& focus, [[maybe_unused]] bool convert) {
+void finish_aperture(sim_state& st, aperture& ap, const point3& focus, bool convert,
+                     const conversion_warnings& warnings) {
     ap.focus_center = point3{};
     add_point_focus(st, ap, 0.0, focus);
     ap.focus_fixed = 1;
     insert_apodization_entry(ap, apodization_entry{0.0, std::vector<double>(ap.physical.size(), 1.0)});
     ap.apodization_fixed = 1;
-    // Element-kind conversions of rectangle-based apertures go here, when `convert` is set:
-    // to triangles when use_triangles is set, then to line elements when use_lines is set,
-    // each conversion's aperture replacing `ap`. Until the triangle and line elements exist
-    // every aperture keeps its rectangles.
+    if (!convert) return;
+    // Conversion to triangles comes here, before the one to line elements.
+    if (st.use_lines) {
+        convert_to_lines(st, ap);
+        if (warnings.after_lines && !st.quiet) host_printf(st, "%s", warnings.after_lines);
+    }
 }
 
 void return_handle(simulator& st, std::unique_ptr<aperture> ap) {

@@ -22,6 +22,19 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// A disc tiled with squares is only approximated by the triangles or line elements the
+// squares are converted to; the user is told so after the conversion.
+constexpr conversion_warnings piston_warnings{
+    "Warning: Triangles are currently not fully supported for piston apertures.\n"
+    "         Some approximation in the responses might occur.\n",
+    "Warning: Lines are currently not fully supported for piston apertures.\n"
+    "         Some approximation in the responses might occur.\n"};
+constexpr conversion_warnings concave_warnings{
+    "Warning: Triangles are currently not fully supported for concave apertures.\n"
+    "         Some approximation in the responses might occur.\n",
+    "Warning: Lines are currently not fully supported for concave apertures.\n"
+    "         Some approximation in the responses will occur.\n"};
+
 // Refuses sizes the tiling cannot work with: the squares need a positive finite side and the
 // rim a finite radius (a negative one holds no squares).
 void check_tiling_sizes(double r, double s) {
@@ -90,7 +103,7 @@ void cmd_xdc_piston(simulator& st, const command_args& a) {
     });
     // Focused far out on the axis: practically no focusing delays.
     complete_constructor(st, "Single element piston transducer", one_element(std::move(rects)),
-                         point3{0.0, 0.0, 100000.0});
+                         point3{0.0, 0.0, 100000.0}, piston_warnings);
 }
 
 void cmd_xdc_concave(simulator& st, const command_args& a) {
@@ -110,7 +123,7 @@ void cmd_xdc_concave(simulator& st, const command_args& a) {
     // point on the sphere: its z is undefined.
     if (!geometry_is_finite(elements)) throw host_error(msg::concave_beyond_sphere);
     // Focused at the centre of the sphere, where the bowl focuses geometrically.
-    complete_constructor(st, "Single element concave transducer", std::move(elements), point3{0.0, 0.0, rf});
+    complete_constructor(st, "Single element concave transducer", std::move(elements), point3{0.0, 0.0, rf}, concave_warnings);
 }
 
 }  // namespace ekvara

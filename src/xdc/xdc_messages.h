@@ -10,6 +10,9 @@ inline constexpr const char* element_matrix_few_columns = "Error: Element matrix
 inline constexpr const char* illegal_physical_number = "Error: Illegal physical element number in element matrix";
 inline constexpr const char* element_rows_not_consecutive = "Error: Rows of one physical element must be consecutive";
 inline constexpr const char* element_matrix_not_finite = "Error: Element matrix contains a value that is not finite";
+inline constexpr const char* illegal_line_element_number =
+    "Error: Illegal line element number in element matrix";
+inline constexpr const char* line_rows_not_consecutive = "Error: Rows of one line element must be consecutive";
 inline constexpr const char* center_matrix_shape =
     "Error: Center matrix must have one row for each physical element and three columns";
 

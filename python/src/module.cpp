@@ -1,0 +1,24 @@
+// The extension module ekvara._ekvara: the session type that runs commands, the error type
+// that carries the module's texts, and the texts the package itself needs.
+#include <pybind11/pybind11.h>
+
+#include "gateway/messages.h"
+#include "gateway/version.h"
+#include "python_host.h"
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(_ekvara, m) {
+    m.doc() = "The Ekvara simulator core, one state per Session.";
+    py::register_exception<ekvara::host_error>(m, "EkvaraError", PyExc_RuntimeError);
+
+    py::class_<ekvara::python::session>(m, "Session", "One simulator state with its apertures.")
+        .def(py::init<>())
+        .def("call", &ekvara::python::session::call, py::arg("code"), py::arg("args"), py::arg("nout"),
+             py::arg("command"), py::arg("names"),
+             "Runs one command: its code, its arguments and the number of results asked for.");
+
+    m.attr("version") = EKVARA_VERSION;
+    m.attr("aperture_not_defined") = ekvara::msg::aperture_not_defined;
+    m.attr("aperture_freed") = ekvara::msg::aperture_freed;
+}

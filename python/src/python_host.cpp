@@ -1,0 +1,195 @@
+#include "python_host.h"
+
+#include <ctime>
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "gateway/dispatch.h"
+
+namespace ekvara::python {
+namespace {
+
+// One converted argument: the view the core reads and whatever keeps its values alive.
+struct held_arg {
+    host_arg view;
+    py::object array;            // a float64 Fortran-ordered array, often the caller's own
+    std::vector<double> codes;   // the character codes of a text argument
+};
+
+// Why `value` cannot be a number, for the TypeError; empty when it can.
+std::string refused_kind(const py::array& value) {
+    const char kind = value.dtype().kind();
+    if (kind == 'f' || kind == 'i' || kind == 'u' || kind == 'b') {
+        if (value.ndim() > 2) return "an array of " + std::to_string(value.ndim()) + " dimensions";
+        return {};
+    }
+    if (kind == 'c') return "complex values (" + py::str(value.dtype()).cast<std::string>() + ")";
+    return "values of type " + py::str(value.dtype()).cast<std::string>();
+}
+
+[[noreturn]] void refuse(const std::string& command, const std::string& name, const std::string& what) {
+    throw py::type_error(command + ": " + name + " must be a real number or an array of real numbers " +
+                         "(float, int or bool) of at most two dimensions, not " + what);
+}
+
+// Text becomes a char row as the module's option names arrive from any host. Everything else
+// becomes doubles, column-major: float64 arrays in Fortran order (and every 1-D contiguous
+// one) are read in place, other layouts and integer or boolean types are converted once.
+// A 1-D array is a row (1 x N), a scalar 1 x 1.
+void convert(const py::handle value, const std::string& command, const std::string& name, held_arg& out) {
+    if (py::isinstance<py::str>(value)) {
+        const std::string text = value.cast<std::string>();
+        out.view.type = host_arg::kind::text;
+        out.view.text = text;
+        out.view.rows = text.empty() ? 0 : 1;
+        out.view.cols = text.size();
+        for (unsigned char ch : text) out.codes.push_back(ch);
+        out.view.data = out.codes.empty() ? nullptr : out.codes.data();
+        return;
+    }
+    if (value.is_none()) refuse(command, name, "None");
+    py::array given;
+    try {
+        given = py::module_::import("numpy").attr("asarray")(value);
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
+        refuse(command, name, "a sequence that is not a regular array of numbers (" + std::string(e.what()) + ")");
+    }
+    const std::string why = refused_kind(given);
+    if (!why.empty()) refuse(command, name, why);
+
+    using fortran_doubles = py::array_t<double, py::array::f_style | py::array::forcecast>;
+    fortran_doubles doubles = fortran_doubles::ensure(given);
+    if (!doubles) throw py::error_already_set();
+    out.view.type = host_arg::kind::numeric;
+    switch (doubles.ndim()) {
+        case 0: out.view.rows = out.view.cols = 1; break;
+        case 1: out.view.rows = 1; out.view.cols = static_cast<std::size_t>(doubles.shape(0)); break;
+        default:
+            out.view.rows = static_cast<std::size_t>(doubles.shape(0));
+            out.view.cols = static_cast<std::size_t>(doubles.shape(1));
+    }
+    out.view.data = out.view.count() ? doubles.data() : nullptr;
+    out.array = std::move(doubles);
+}
+
+// The exact text of a failed command; failures that are not the module's own get the texts
+// the other hosts show for them.
+std::string failure_text(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const host_error& e) {
+        return e.what();
+    } catch (const std::bad_alloc&) {
+        return "Error: Not enough memory for this command";
+    } catch (const std::exception& e) {
+        return std::string("Error: Unexpected failure in Mat_ekvara: ") + e.what();
+    } catch (...) {
+        return "Error: Unexpected failure in Mat_ekvara";
+    }
+}
+
+}  // namespace
+
+void python_host::print(const std::string& text) {
+    py::gil_scoped_acquire lock;
+    try {
+        py::module_::import("sys").attr("stdout").attr("write")(py::str(text));
+    } catch (py::error_already_set& e) {
+        throw host_error("Error: Printing to sys.stdout failed: " + std::string(e.what()));
+    }
+}
+
+void python_host::flush() {
+    py::gil_scoped_acquire lock;
+    try {
+        py::module_::import("sys").attr("stdout").attr("flush")();
+    } catch (py::error_already_set&) {
+        // A stream that cannot flush still has the text; the report goes on.
+    }
+}
+
+// The only script the module asks for is the logo at initialisation; the package knows it
+// by name. Other texts are never evaluated: Python code does not come from the module.
+void python_host::eval(const std::string& script) {
+    py::gil_scoped_acquire lock;
+    try {
+        py::module_::import("ekvara._scripts").attr("run_script")(script);
+    } catch (py::error_already_set&) {
+        // As in the other hosts, a failing script does not stop the command.
+    }
+}
+
+long long python_host::clock_seconds() { return static_cast<long long>(std::time(nullptr)); }
+
+double* python_host::create_result(int slot, std::size_t rows, std::size_t cols) {
+    if (slot >= 0 && slot < nlhs_) {
+        py::gil_scoped_acquire lock;
+        py::array_t<double, py::array::f_style> m({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
+        double* data = m.mutable_data();
+        std::fill(data, data + rows * cols, 0.0);
+        results_[static_cast<std::size_t>(slot)] = std::move(m);
+        return data;
+    }
+    std::vector<double>& store = scratch_[slot];
+    store.assign(rows * cols, 0.0);
+    return store.data();
+}
+
+py::tuple python_host::take_results() {
+    py::tuple out(results_.size());
+    for (std::size_t k = 0; k < results_.size(); ++k)
+        out[k] = results_[k] ? std::move(results_[k]) : py::none();
+    results_.clear();
+    return out;
+}
+
+py::tuple session::call(double code, const py::sequence& args, int nout, const std::string& command,
+                        const py::sequence& names) {
+    const std::size_t n = py::len(args);
+    std::vector<held_arg> held(n + 1);
+    held[0].view.type = host_arg::kind::numeric;
+    held[0].view.rows = held[0].view.cols = 1;
+    held[0].codes.assign(1, code);
+    held[0].view.data = held[0].codes.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string name = i < py::len(names) ? py::str(names[i]).cast<std::string>()
+                                                     : "argument " + std::to_string(i + 1);
+        convert(args[i], command, name, held[i + 1]);
+    }
+    std::vector<host_arg> views(held.size());
+    for (std::size_t i = 0; i < held.size(); ++i) views[i] = held[i].view;
+
+    if (running_on_ == std::this_thread::get_id())
+        throw py::value_error(command + ": called while this simulator is still running a command");
+    python_host io(nout < 1 ? 1 : nout);
+    std::exception_ptr failure;
+    {
+        py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> one_at_a_time(busy_);
+        running_on_ = std::this_thread::get_id();
+        try {
+            const command_args a{views.data(), static_cast<int>(views.size()), nout};
+            dispatch(state_, io, a);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        state_.io = nullptr;
+        running_on_ = std::thread::id();
+    }
+    if (failure) {
+        // A Python error raised while the module printed (sys.stdout.write) is not the
+        // module's failure: it goes up as it is.
+        try {
+            std::rethrow_exception(failure);
+        } catch (py::error_already_set&) {
+            throw;
+        } catch (...) {
+        }
+        throw host_error(failure_text(failure));
+    }
+    return io.take_results();
+}
+
+}  // namespace ekvara::python

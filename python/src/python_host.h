@@ -1,0 +1,67 @@
+// The Python host: the core's host interface over numpy arrays and sys.stdout. One session
+// object owns one simulator state; every call converts its Python arguments into read-only
+// views, runs the dispatch with the interpreter lock released, and hands the results back as
+// numpy arrays that the command filled in place.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gateway/host.h"
+#include "gateway/sim_state.h"
+
+namespace ekvara::python {
+
+namespace py = pybind11;
+
+// The host during one call. Runs on the calling thread with the interpreter lock released:
+// every method that touches Python takes the lock for itself.
+class python_host : public host {
+  public:
+    explicit python_host(int nlhs) : nlhs_(nlhs), results_(static_cast<std::size_t>(nlhs)) {}
+
+    void print(const std::string& text) override;
+    void flush() override;
+    void eval(const std::string& script) override;
+    long long clock_seconds() override;
+    double* create_result(int slot, std::size_t rows, std::size_t cols) override;
+
+    // The results of a finished call, one per slot asked for (None where the command made
+    // none). Call with the interpreter lock held.
+    py::tuple take_results();
+
+  private:
+    int nlhs_;
+    std::vector<py::object> results_;
+    std::map<int, std::vector<double>> scratch_;  // results the caller did not ask for
+};
+
+// One simulator state and the lock that keeps its calls one at a time.
+class session {
+  public:
+    session() = default;
+    session(const session&) = delete;
+    session& operator=(const session&) = delete;
+
+    // Runs command `code` with `args` (numbers, numpy arrays, sequences of numbers, or text)
+    // and returns `nout` results. `command` and `names` name the call and its arguments in
+    // the messages of refused arguments (TypeError). A failed command raises EkvaraError with
+    // the module's text and returns nothing.
+    py::tuple call(double code, const py::sequence& args, int nout, const std::string& command,
+                   const py::sequence& names);
+
+  private:
+    sim_state state_;
+    std::mutex busy_;
+    std::atomic<std::thread::id> running_on_{};  // the thread inside call(), to refuse a nested call
+};
+
+}  // namespace ekvara::python

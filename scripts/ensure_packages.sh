@@ -1,8 +1,12 @@
 # Sourced by scripts/demo.sh and .ci/run: the Debian packages that building and testing
 # Ekvara needs, and a function that installs the missing ones.
 
-# gnuplot-nox gives Octave a graphics toolkit that draws pictures without a display.
-ekvara_packages=(octave liboctave-dev gnuplot-nox cmake g++ make libgtest-dev libbenchmark-dev)
+# gnuplot-nox gives Octave a graphics toolkit that draws pictures without a display. The
+# python3-* packages and pybind11-dev build and test the Python package with Debian's own
+# /usr/bin/python3 (Dask for the cluster jobs, matplotlib for the examples' pictures).
+ekvara_packages=(octave liboctave-dev gnuplot-nox cmake g++ make libgtest-dev libbenchmark-dev
+  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-dask python3-distributed
+  python3-matplotlib python3-pytest)
 
 # Prints the packages of ekvara_packages that are not installed, one per line.
 ekvara_missing_packages() {

@@ -1,0 +1,158 @@
+"""Image-sized jobs as tasks on a Dask cluster.
+
+A job is split into independent tasks: the RF lines of an image (calc_scat per line, each
+with its own transmit focus and receive aperture), the points of a field map in chunks
+(calc_h, calc_hp, calc_hhp) and the transmit elements of a synthetic-aperture data set
+(calc_scat_multi per element). Every task rebuilds its simulator on the worker from the
+picklable description the Simulator recorded (Simulator.description), so a task can run on
+any worker and again on another one when its worker dies; Dask retries it by itself. Results
+come back in the order of the job.
+
+With neither a client nor an address a local cluster is started on this machine's cores for
+the job and closed after it; `address` connects to a running scheduler, whose workers are
+started elsewhere with `dask worker ADDRESS` on each machine (with the ekvara package
+installed there too).
+
+Each RF line and each transmit element is one command call on the worker, so the image and
+the data set are bit for bit those of the same calls in one process. Field-map chunks of
+calc_h are bit for bit columns of one calc_h call over all points. calc_hp and calc_hhp
+convolve with a pulse spectrum that one call keeps and lengthens from point to point, so a
+chunked map equals that of the same chunks computed in one process (field_map with
+client=False), and agrees with one call over all points to the last few bits.
+"""
+import contextlib
+from collections import namedtuple
+
+import numpy as np
+
+from .simulator import Simulator
+
+# One RF line: the simulator's description with that line's settings, and the keys of its
+# transmitting and receiving apertures.
+Line = namedtuple("Line", "description transmit receive")
+
+
+def scat_line(simulator, Th1, Th2):
+    """The RF line that calc_scat(Th1, Th2, ...) would compute now, with the apertures' present
+    focusing and apodization, as a task description. Set up the next line and call again."""
+    return Line(simulator.description(), Th1.key, Th2.key)
+
+
+@contextlib.contextmanager
+def _client(client, address, n_workers, threads_per_worker):
+    """The client of a job: the one given, one connected to `address`, or one of a local
+    cluster that lives as long as the job."""
+    if client is not None:
+        yield client
+        return
+    from dask.distributed import Client, LocalCluster
+
+    if address is not None:
+        with Client(address) as connected:
+            yield connected
+        return
+    with LocalCluster(n_workers=n_workers, threads_per_worker=threads_per_worker, processes=True,
+                      dashboard_address=None) as cluster, Client(cluster) as local:
+        yield local
+
+
+def _run(tasks, shared, client, address, n_workers, threads_per_worker, progress):
+    """Runs task(*shared, *arguments) for every (task, arguments) pair and returns the results
+    in order. client=False runs them here, one after another."""
+    if client is False:
+        return [task(*shared, *arguments) for task, arguments in tasks]
+    with _client(client, address, n_workers, threads_per_worker) as c:
+        sent = c.scatter(list(shared), broadcast=True) if shared else []
+        futures = [c.submit(task, *sent, *arguments, pure=False) for task, arguments in tasks]
+        if progress:
+            from dask.distributed import progress as show_progress
+
+            show_progress(futures)
+        return c.gather(futures)
+
+
+def _scat_task(points, amplitudes, line):
+    simulator, apertures = Simulator.rebuild(line.description)
+    return simulator.calc_scat(apertures[line.transmit], apertures[line.receive], points, amplitudes)
+
+
+def calc_scat_lines(lines, points, amplitudes, client=None, address=None, n_workers=None,
+                    threads_per_worker=None, progress=False):
+    """calc_scat for every Line of `lines` (made with scat_line) over the same scatterers, as
+    one task per line. Returns the lines' (scat, start_time) in order.
+
+    client: a dask.distributed Client, or False to run the tasks in this process; address: a
+    scheduler to connect to; otherwise a local cluster of n_workers processes with
+    threads_per_worker threads each (Dask's defaults: the machine's cores). progress: show
+    Dask's progress bar."""
+    shared = (np.asarray(points, dtype=float), np.asarray(amplitudes, dtype=float))
+    tasks = [(_scat_task, (line,)) for line in lines]
+    return _run(tasks, shared, client, address, n_workers, threads_per_worker, progress)
+
+
+def _field_task(method, description, keys, points):
+    simulator, apertures = Simulator.rebuild(description)
+    return getattr(simulator, method)(*[apertures[k] for k in keys], points)
+
+
+def _common_axis(parts, fs):
+    """Lays the chunks' matrices side by side on one time axis, as one call lays its points:
+    from the earliest start to the latest end, zero outside each column's own span."""
+    starts = [int(np.floor(t * fs + 0.5)) for _, t in parts]
+    first = min(starts)
+    rows = max(s + m.shape[0] for s, (m, _) in zip(starts, parts)) - first
+    out = np.zeros((rows, sum(m.shape[1] for m, _ in parts)), order="F")
+    column = 0
+    for s, (m, _) in zip(starts, parts):
+        out[s - first:s - first + m.shape[0], column:column + m.shape[1]] = m
+        column += m.shape[1]
+    return out, parts[starts.index(first)][1]
+
+
+def field_map(simulator, method, apertures, points, chunk_size=1000, client=None, address=None,
+              n_workers=None, threads_per_worker=None, progress=False):
+    """A field map of `points` (M, 3) by "calc_h", "calc_hp" or "calc_hhp" with the given
+    apertures of `simulator` (one, or two for calc_hhp), in chunks of chunk_size points, one
+    task each. Returns (result, start_time) with one column per point on one time axis.
+    client, address, n_workers, threads_per_worker, progress: as for calc_scat_lines."""
+    if method not in ("calc_h", "calc_hp", "calc_hhp"):
+        raise ValueError("field_map: method must be 'calc_h', 'calc_hp' or 'calc_hhp'")
+    points = np.asarray(points, dtype=float).reshape(-1, 3)
+    description = simulator.description()
+    keys = tuple(a.key for a in apertures)
+    chunks = [points[k:k + chunk_size] for k in range(0, len(points), max(1, int(chunk_size)))]
+    tasks = [(_field_task, (method, description, keys, chunk)) for chunk in chunks]
+    parts = _run(tasks, (), client, address, n_workers, threads_per_worker, progress)
+    fs = _sampling_frequency(description)
+    return _common_axis(parts, fs)
+
+
+def _sampling_frequency(description):
+    """The sampling frequency the description sets (the module's default otherwise)."""
+    fs = 100e6
+    for call in description.calls:
+        if call.name == "set_sampling" or (call.name == "set_option" and str(call.args[0]).lower() == "fs"):
+            fs = float(np.asarray(call.args[-1]).flat[0])
+    return fs
+
+
+def _element_task(points, amplitudes, description, transmit, receive, element, count):
+    simulator, apertures = Simulator.rebuild(description)
+    weights = np.zeros((1, count))
+    weights[0, element] = 1.0
+    simulator.xdc_apodization(apertures[transmit], [0.0], weights)
+    return simulator.calc_scat_multi(apertures[transmit], apertures[receive], points, amplitudes)
+
+
+def synthetic_aperture(simulator, Th1, Th2, points, amplitudes, elements, client=None, address=None,
+                       n_workers=None, threads_per_worker=None, progress=False):
+    """A synthetic-aperture data set: for each transmit element e (from 1) of `elements`, Th1
+    transmits with that element alone (apodization 1 for e, 0 for the others, from time 0;
+    its focusing as set) and calc_scat_multi gives the signals of every element of Th2.
+    Returns the elements' (scat, start_time) in order; one task per element.
+    client, address, n_workers, threads_per_worker, progress: as for calc_scat_lines."""
+    count = simulator.xdc_get(Th1, "focus").shape[0] - 1
+    description = simulator.description()
+    shared = (np.asarray(points, dtype=float), np.asarray(amplitudes, dtype=float))
+    tasks = [(_element_task, (description, Th1.key, Th2.key, int(e) - 1, count)) for e in elements]
+    return _run(tasks, shared, client, address, n_workers, threads_per_worker, progress)

@@ -2,8 +2,8 @@
 // that carries the module's texts, and the texts the package itself needs.
 #include <pybind11/pybind11.h>
 
-#include "gateway/messages.h"
-#include "gateway/version.h"
+#include "base/messages.h"
+#include "base/version.h"
 #include "python_host.h"
 
 namespace py = pybind11;

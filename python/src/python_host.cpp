@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "gateway/dispatch.h"
+#include "commands/dispatch.h"
 
 namespace ekvara::python {
 namespace {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "gateway/host.h"
-#include "gateway/sim_state.h"
+#include "base/host.h"
+#include "aperture/simulator.h"
 
 namespace ekvara::python {
 
@@ -59,7 +59,7 @@ class session {
                    const py::sequence& names);
 
   private:
-    sim_state state_;
+    simulator state_;
     std::mutex busy_;
     std::atomic<std::thread::id> running_on_{};  // the thread inside call(), to refuse a nested call
 };

@@ -5,9 +5,11 @@
 // trapezoid was corrected at the same time and is tested on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,29 @@ TEST_F(rect_kernel_regression, ordinary_points_give_the_recorded_results_to_the_
     call({5050.0, arg::str("att"), 50.0});
     record("bowl calc_hp attenuated", run({4002.0, bowl, bowl_points}));
 
+    // Single rectangles seen from points between a third and three times their size away,
+    // kept where the earliest arrival of the trapezoid, r - (w |x| + h |y|) / (2 r) in path
+    // length, is at least two sample lengths: close, but with every path length positive.
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    uint64_t sweep = 0;
+    int kept = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const double w = (0.2 + 3 * u(gen)) * 1e-3, hh = (0.2 + 3 * u(gen)) * 1e-3;
+        const double size = std::max(w, hh);
+        const point3 P{(u(gen) - 0.5) * 2 * size, (u(gen) - 0.5) * 2 * size, (0.3 + 2.7 * u(gen)) * size};
+        const double r = std::sqrt(P.x * P.x + P.y * P.y + P.z * P.z);
+        if (r - (w * std::fabs(P.x) + hh * std::fabs(P.y)) / (2 * r) < 2 * st.c / st.fs) continue;
+        ++kept;
+        std::vector<physical_element> one;
+        one.push_back(testing::element_of({testing::flat_rect({0, 0, 0}, w, hh)}, {0, 0, 0}));
+        const int32_t rect = testing::make_field_aperture(st, std::move(one));
+        sweep ^= run({4001.0, double(rect), field_points({P})}) * (trial + 1);
+        call({1040.0, double(rect)});
+    }
+    EXPECT_GT(kept, 100);
+    record("near single rectangles", sweep);
+
     const std::vector<kernel_case> expected = {
         {"linear calc_h", 0x685a33f33a161f65ull},
         {"linear calc_hp", 0xbab8b14c6f0291dull},
@@ -124,6 +149,7 @@ TEST_F(rect_kernel_regression, ordinary_points_give_the_recorded_results_to_the_
         {"convex soft calc_h", 0xf3f3dc624040b9a3ull},
         {"bowl calc_h", 0x4013d4a57c7aec82ull},
         {"bowl calc_hp attenuated", 0xedf4e28d99225237ull},
+        {"near single rectangles", 0x25ae22dc7366fe68ull},
     };
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t k = 0; k < got.size(); ++k) {

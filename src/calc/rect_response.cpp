@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "calc/attenuation.h"
 #include "calc/calc_common.h"
+#include "calc/nearest_distance.h"
 #include "calc/point_response.h"
 #include "calc/trapezoid.h"
 
@@ -46,6 +47,7 @@ rect_trapezoid normal_trapezoid(const sim_state& st, const rect_element& r, cons
 
 // Break times from the sorted arrival times of the four corners: exact for tilted or
 // strongly off-axis rectangles where the linear spread of the normal timing is too coarse.
+// Rise and fall then differ in length, so the trapezoid is integrated as such.
 rect_trapezoid accurate_trapezoid(const sim_state& st, const rect_element& r, const point3& P,
                                   double delay) {
     std::array<double, 4> s;
@@ -79,21 +81,82 @@ void add_differences(const signal& work, double weight, double fs, signal& out) 
     }
 }
 
-// Spherical spreading 1/(2 pi r) and the weight of the element; r belongs to the grid time
-// one sample after each sample's own (the end of the interval it averages), with the
-// focusing delay taken off. The soft baffle adds the obliquity z/r, attenuation exp(-att r).
+// 2 pi times the path length from the element that belongs to sample j of a signal starting
+// at `start`: c (t - delay) at the grid time t one sample after the sample's own (the end of
+// the interval after the one it averages), with the focusing delay taken off.
+double spreading_length(const sim_state& st, int32_t start, int32_t j, double delay) {
+    const double t = static_cast<double>(static_cast<int64_t>(start) + j + 1) / st.fs;
+    return two_pi * st.c * (t - delay);
+}
+
+// Spherical spreading 1/(2 pi r) and the weight of the element, r from spreading_length but
+// never below `min_length` (2 pi times a path). The soft baffle adds the obliquity z/r,
+// attenuation exp(-att r).
 void scale_element_signal(const sim_state& st, const aperture& ap, const point3& P, double delay,
-                          double apo, signal& s) {
+                          double apo, double min_length, signal& s) {
     const bool soft = ap.soft_baffle != 0;
     const bool attenuate = st.use_att != 0;
     for (int32_t j = 0; j < s.n; ++j) {
-        const double t = static_cast<double>(static_cast<int64_t>(s.start) + j + 1) / st.fs;
-        const double R = two_pi * st.c * (t - delay);
+        double R = spreading_length(st, s.start, j, delay);
+        if (R < min_length) R = min_length;
         double value = s.data[j] * apo / R;
         if (soft) value = value * P.z * two_pi / R;
         if (attenuate) value = value * std::exp(-st.att * db_to_neper * R / two_pi);
         s.data[j] = value;
     }
+}
+
+// Close to a rectangle that is large next to its distance, the linear spread of the normal
+// timing starts the trapezoid before any part of the rectangle can be heard, even before the
+// focusing delay, where the path length of the spreading is zero or negative. The trapezoid
+// is then stretched, keeping its shape and unit area, over the rectangle's true arrival
+// times: from its nearest point (inside, on an edge or at a corner) to its farthest corner.
+// Returns the nearest distance (m).
+double span_true_arrival_times(const sim_state& st, const rect_element& r, const point3& P,
+                               double delay, rect_trapezoid& z) {
+    const double nearest = nearest_distance(r, P);
+    const double t_near = delay + r.delay + nearest / st.c;
+    if (!(z.t1 < t_near)) return nearest;
+    if (!(z.t4 > z.t1)) {
+        // All of it arrives at once (seen along its normal): one step, when it can be heard.
+        z = rect_trapezoid{0.0, 0.0, t_near, t_near, t_near, t_near};
+        return nearest;
+    }
+    double farthest = 0.0;
+    for (const point3& q : r.corners) farthest = std::max(farthest, distance(q, P));
+    const double t_far = delay + r.delay + farthest / st.c;
+    const double s = (t_far - t_near) / (z.t4 - z.t1);
+    z.t2 = t_near + (z.t2 - z.t1) * s;
+    z.t3 = t_near + (z.t3 - z.t1) * s;
+    z.t4 = t_near + (z.t4 - z.t1) * s;
+    z.t1 = t_near;
+    z.a = z.a * s;
+    z.b = z.b * s;
+    require_finite(z.t4);
+    return nearest;
+}
+
+// The grid span of an element signal: from before the earliest to after the latest break
+// time, with room for the integrals' leading and trailing samples.
+struct element_span {
+    int32_t start = 0;
+    int32_t n = 0;
+};
+
+element_span span_of(const sim_state& st, const std::vector<rect_trapezoid>& traps) {
+    double t_min = 0.0;
+    double t_max = 0.0;
+    for (std::size_t k = 0; k < traps.size(); ++k) {
+        if (k == 0 || traps[k].t1 < t_min) t_min = traps[k].t1;
+        if (k == 0 || traps[k].t4 > t_max) t_max = traps[k].t4;
+    }
+    const double Ts = 1 / st.fs;
+    const double ts = std::floor(t_min * st.fs) * Ts;
+    const double te = std::ceil(t_max * st.fs) * Ts;
+    element_span span;
+    span.n = truncated_int32((te - ts) * st.fs + 3, msg::index_out_of_range);
+    span.start = sample_index(ts, st.fs);
+    return span;
 }
 
 }  // namespace
@@ -122,32 +185,43 @@ signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physic
 
     std::vector<rect_trapezoid>& traps = scratch.traps;
     traps.resize(el.rects.size());
-    double t_min = 0.0;
-    double t_max = 0.0;
-    for (std::size_t k = 0; k < el.rects.size(); ++k) {
+    for (std::size_t k = 0; k < el.rects.size(); ++k)
         traps[k] = accurate_timing ? accurate_trapezoid(st, el.rects[k], P, delay)
                                    : normal_trapezoid(st, el.rects[k], scratch.terms[k]);
-        if (k == 0 || traps[k].t1 < t_min) t_min = traps[k].t1;
-        if (k == 0 || traps[k].t4 > t_max) t_max = traps[k].t4;
+    element_span span = span_of(st, traps);
+
+    // Where the first sample's path length is positive, every sample's is, and the element
+    // signal is as the trapezoids give it. Otherwise the point is close to a rectangle that
+    // is large next to its distance: no trapezoid starts before its rectangle's nearest point
+    // is reached, and no sample is spread over a path shorter than the nearest distance plus
+    // one sample, the least that a sample holding part of the response has (the spreading
+    // belongs to the end of the interval after the sample's own). A point on the surface
+    // itself so gets a finite response.
+    double min_length = 0.0;
+    if (!(spreading_length(st, span.start, 0, delay) > 0)) {
+        double nearest = 0.0;
+        for (std::size_t k = 0; k < el.rects.size(); ++k) {
+            const double d = span_true_arrival_times(st, el.rects[k], P, delay, traps[k]);
+            if (k == 0 || d < nearest) nearest = d;
+        }
+        span = span_of(st, traps);
+        min_length = two_pi * (nearest + st.c / st.fs);
     }
 
-    // The element signal spans the grid from before the earliest to after the latest break
-    // time, with room for the integral's leading and trailing samples.
     const double Ts = 1 / st.fs;
-    const double ts = std::floor(t_min * st.fs) * Ts;
-    const double te = std::ceil(t_max * st.fs) * Ts;
-    const int32_t n = truncated_int32((te - ts) * st.fs + 3, msg::index_out_of_range);
-    const int32_t start = sample_index(ts, st.fs);
-    signal_ptr out = new_signal(st, n, start);
-    signal_ptr work = new_signal(st, n, start);
+    signal_ptr out = new_signal(st, span.n, span.start);
+    signal_ptr work = new_signal(st, span.n, span.start);
 
     for (std::size_t k = 0; k < el.rects.size(); ++k) {
         const rect_trapezoid& z = traps[k];
-        trapezoid_running_integral(st, z.a, z.b, z.t1, z.t2, z.t3, z.t4, Ts, *work);
+        if (accurate_timing)
+            corner_trapezoid_running_integral(st, z.t1, z.t2, z.t3, z.t4, Ts, *work);
+        else
+            trapezoid_running_integral(st, z.a, z.b, z.t1, z.t2, z.t3, z.t4, Ts, *work);
         add_differences(*work, scratch.terms[k].weight, st.fs, *out);
     }
 
-    scale_element_signal(st, ap, P, delay, apo, *out);
+    scale_element_signal(st, ap, P, delay, apo, min_length, *out);
     if (apply_own_excitation && el.own_excitation && el.excitation)
         out = convolve_direct(st, *out, *el.excitation);
     work.reset();  // released after the element signal is final, as the debug report shows it

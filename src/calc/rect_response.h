@@ -51,8 +51,12 @@ signal_ptr rect_aperture_response(sim_state& st, const aperture& ap, const point
 // The rectangles of one physical element at P with focusing delay `delay` and weight `apo`:
 // the element signal scaled by 1/(2 pi c (t - delay)), soft baffle and `att` as the aperture
 // and state say, and the element's own waveform convolved in when apply_own_excitation.
-// Absent when the element has no rectangles. Times that are not finite or give sample
-// indices outside 32 bits end the command with the field-calculation index error.
+// Close to a rectangle large next to its distance, where that path length would reach zero,
+// the trapezoids span the rectangles' true arrival times and the path is held at no less than
+// the nearest distance plus one sample: every sample stays finite, and non-negative for
+// non-negative weights, also on the surface itself. Absent when the element has no
+// rectangles. Times that are not finite or give sample indices outside 32 bits end the
+// command with the field-calculation index error.
 signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physical_element& el,
                                  const point3& P, double delay, double apo, bool accurate_timing,
                                  bool apply_own_excitation, rect_scratch& scratch);

@@ -16,4 +16,11 @@ namespace ekvara {
 void trapezoid_running_integral(const sim_state& st, double a, double b, double t1, double t2,
                                 double t3, double t4, double Ts, signal& work);
 
+// The same for a trapezoid whose rise (t1 to t2) and fall (t3 to t4) have lengths of their
+// own, as the sorted arrival times of a rectangle's four corners give: plateau height
+// H = 2 / ((t4 - t1) + (t3 - t2)), area 1, F continuous everywhere. Same grid, storage and
+// failures as above.
+void corner_trapezoid_running_integral(const sim_state& st, double t1, double t2, double t3,
+                                       double t4, double Ts, signal& work);
+
 }  // namespace ekvara

@@ -85,6 +85,70 @@ TEST_F(rect_response, running_integral_matches_the_integrated_trapezoid) {
     }
 }
 
+// The trapezoid with a rise and a fall of their own lengths, from its definition.
+double corner_trapezoid_value(double t, double t1, double t2, double t3, double t4) {
+    const double H = 2 / ((t4 - t1) + (t3 - t2));
+    if (t < t1 || t >= t4) return 0.0;
+    if (t < t2) return H * (t - t1) / (t2 - t1);
+    if (t < t3) return H;
+    return H * (t4 - t) / (t4 - t3);
+}
+
+TEST_F(rect_response, corner_running_integral_is_continuous_for_uneven_rise_and_fall) {
+    const double Ts = 1 / st.fs;
+    struct row {
+        double t1, t2, t3, t4;  // in samples
+    };
+    const row rows[] = {{10.2, 11.0, 14.5, 19.9}, {3.3, 8.1, 8.6, 9.0}, {-4.7, -4.7, 2.2, 6.0}, {20.5, 23.25, 25.0, 25.0},
+                        {7.1, 7.4, 7.4, 7.6},     {50.0, 50.0, 50.0, 50.0}, {0.05, 0.95, 1.05, 1.2}};
+    for (const row& r : rows) {
+        signal work;
+        corner_trapezoid_running_integral(st, r.t1 * Ts, r.t2 * Ts, r.t3 * Ts, r.t4 * Ts, Ts, work);
+        EXPECT_EQ(work.start, static_cast<int32_t>(std::floor(r.t1)));
+        for (int32_t j = 0; j < work.n; ++j) {
+            const double t = (work.start + j) * Ts;
+            double expected = t < r.t1 * Ts ? 0.0 : 1.0;
+            if (r.t4 > r.t1 && t > r.t1 * Ts) {
+                const int steps = 20000;
+                const double span = t - r.t1 * Ts;
+                expected = 0.0;
+                for (int k = 0; k < steps; ++k)
+                    expected += corner_trapezoid_value(r.t1 * Ts + (k + 0.5) * span / steps, r.t1 * Ts, r.t2 * Ts,
+                                                       r.t3 * Ts, r.t4 * Ts) * span / steps;
+            }
+            EXPECT_NEAR(work.data[j], expected, 1e-4) << "row t1=" << r.t1 << " j=" << j;
+        }
+        EXPECT_EQ(work.data[work.n - 1], 1.0);
+    }
+}
+
+TEST_F(rect_response, accurate_timing_stays_within_the_trapezoid_height_and_keeps_the_area) {
+    // Points from which the four corners of a 2 x 2 mm square arrive unevenly; the first
+    // used to put 19 times the trapezoid's height into one sample.
+    const double side = 2e-3, area = side * side;
+    const rect_element r = testing::flat_rect({0, 0, 0}, side, side);
+    const int32_t handle = single_rect(r);
+    st.accurate_time_calc = 1;
+    for (const point3 P : {point3{3e-3, 2e-3, 1.5e-3}, point3{1.2e-3, -3e-3, 0.8e-3}, point3{-0.4e-3, 0.9e-3, 2e-3},
+                           point3{6e-3, 0.5e-3, 4e-3}}) {
+        std::vector<double> s;
+        for (const point3& q : r.corners) s.push_back(distance(q, P) / st.c);
+        std::sort(s.begin(), s.end());
+        const double height = 2 / ((s[3] - s[0]) + (s[2] - s[1]));
+        const field_column c = calc_h(handle, P);
+        double total = 0.0;
+        for (std::size_t j = 0; j < c.samples.size(); ++j) {
+            // Undo the spreading, taken at the end of the interval after the sample's own.
+            const double R = 2 * M_PI * st.c * static_cast<double>(c.start + static_cast<int64_t>(j) + 1) / st.fs;
+            const double mean = c.samples[j] * R;  // area times the trapezoid's interval mean
+            EXPECT_GE(mean, 0.0);
+            EXPECT_LE(mean, height * area * (1 + 1e-9)) << "P (" << P.x << ", " << P.y << ", " << P.z << ") j=" << j;
+            total += mean / st.fs;
+        }
+        EXPECT_NEAR(total, area, 1e-12 * area);
+    }
+}
+
 TEST_F(rect_response, on_axis_a_rectangle_gives_one_sample_of_its_area_over_two_pi_r) {
     const rect_element r = testing::flat_rect({0, 0, 0}, 0.4e-3, 0.3e-3);
     const int32_t handle = single_rect(r);

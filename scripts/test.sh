@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Ekvara into build/ and runs every test (unit tests and the Octave scripts against the
-# built module), then builds the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-asan/ and runs them. Exits non-zero on any failure. Benchmarks are built, not run.
+# Builds Ekvara into build/ and runs every test (unit tests, the Octave scripts against the
+# built module, the Python tests against the built package), then builds the unit tests with
+# AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs them. Exits non-zero
+# on any failure. Benchmarks are built, not run.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -23,3 +23,12 @@ def test_example_writes_its_picture(tmp_path, script, expected):
     peak = re.search(r"on-axis pressure at z = ([0-9.]+) mm", run.stdout)
     if peak:  # the focused beam is strongest near its 50 mm focus
         assert abs(float(peak.group(1)) - 50) <= 8
+
+
+def test_readme_python_example_runs_as_printed():
+    readme = (EXAMPLES.parents[1] / "README.md").read_text()
+    code = readme.split("## Using it from Python", 1)[1].split("```python\n", 1)[1].split("```", 1)[0]
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    # The peak of the focused beam lies near its 40 mm focus.
+    assert abs(float(run.stdout.split()[-1]) - 0.04) < 0.01

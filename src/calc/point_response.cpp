@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "base/convert.h"
+#include "calc/calc_common.h"
+#include "lines/line_response.h"
 
 namespace ekvara {
 namespace {
@@ -70,10 +72,13 @@ void element_delays_and_apodization(const sim_state& st, const aperture& ap, con
 }
 
 signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P, point_scratch& scratch) {
-    // Rectangles are the only element kind whose response is built here so far; triangle and
-    // bounding-line sums join this one, each added and released in turn.
+    // The sums of the element kinds, each added and released in turn.
     signal_ptr sum;
     if (ap.has_rect) sum = rect_aperture_response(st, ap, P, scratch.rect);
+    if (ap.has_lines) {
+        element_delays_and_apodization(st, ap, P, scratch.delays, scratch.apods);
+        accumulate(st, sum, line_aperture_response(st, ap, P, scratch.delays, scratch.apods, scratch.lines));
+    }
     return sum;
 }
 

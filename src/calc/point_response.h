@@ -6,6 +6,7 @@
 #include "aperture/aperture.h"
 #include "base/sim_state.h"
 #include "calc/rect_response.h"
+#include "lines/line_solution.h"
 #include "signal/signal.h"
 
 namespace ekvara {
@@ -22,6 +23,9 @@ signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P);
 // Scratch of a calculation's point loop, kept by the command and reused from point to point.
 struct point_scratch {
     rect_scratch rect;
+    std::vector<double> delays;  // of the element kinds summed here, per physical element
+    std::vector<double> apods;
+    line_solution lines;
 };
 signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P, point_scratch& scratch);
 

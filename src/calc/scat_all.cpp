@@ -65,7 +65,7 @@ void cmd_calc_scat_all(simulator& st, const command_args& a) {
     signal_ptr S = signal_spectrum(st, *p2, next_pow2(st, p2->n, 0));
 
     std::vector<signal_ptr> r(n_tx * n_rx);  // pair (j, k) at j * n_rx + k
-    rect_scratch scratch;
+    point_scratch scratch;
     scatterer_work w;
     w.tx_resp.resize(n_tx);
     w.tx_conv.resize(n_tx);

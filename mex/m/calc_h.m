@@ -15,6 +15,11 @@
 %   the response is attenuated as a pulse of its own and returned in units of m
 %   (scaled by 1/fs) over the full transform length.
 %
+%   Accuracy is set by the size of the rectangles next to their distance and the
+%   wavelength: about s^2/(4 lambda z) for rectangles of longest side s at distance z.
+%   The "Accuracy" section of README.md has measured tables, how to choose the
+%   subdivision, and what happens close to the aperture.
+%
 %   Example:  [h, t0] = calc_h(Th, [0 0 0.04; 0.005 0 0.04]);
 function [h, start_time] = calc_h(Th, points)
   [h, start_time] = Mat_ekvara(4001, Th, points);

@@ -68,6 +68,19 @@ function test_field()
   h2 = calc_h(Ta, points);
   assert(h2, h);
 
+  % Close to a large rectangle in one piece, and on its surface: finite responses, never
+  % negative, and finite pressures.
+  s = 5e-3;
+  big = xdc_rectangles([1, -s -s 0, -s s 0, s s 0, s -s 0, 1, 2*s, 2*s, 0 0 0], [0 0 0], [0 0 1]);
+  xdc_impulse(big, imp);
+  xdc_excitation(big, ex);
+  near = [4e-3 4e-3 0.5e-3; 2e-3 0 1e-3; 1e-3 2e-3 0; 5e-3 1e-3 0];
+  h = calc_h(big, near);
+  assert(all(isfinite(h(:))) && all(h(:) >= 0));
+  hp = calc_hp(big, near);
+  assert(all(isfinite(hp(:))) && any(hp(:) ~= 0));
+
+  xdc_free(big);
   xdc_free(Th);
   xdc_free(Ta);
 end

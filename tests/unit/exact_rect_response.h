@@ -50,15 +50,26 @@ inline double exact_rect_response(const flat_box& b, double px, double py, doubl
 }
 
 // Means of h over the sampling intervals that end at the grid times (first + j) / fs,
-// j = 0 ... n - 1, by the midpoint rule with `steps` points per interval.
+// j = 0 ... n - 1, by the midpoint rule with `steps` points per interval. The response jumps
+// only when the wave first arrives (from nothing to a whole circle, or half of one on an
+// edge), so the interval holding that time is split there and the rule meets smooth pieces.
 inline std::vector<double> exact_rect_means(const flat_box& b, double px, double py, double pz, double c,
-                                            double fs, long long first, std::size_t n, int steps = 2000) {
+                                            double fs, long long first, std::size_t n, int steps = 200) {
+    const double dx = std::max({b.x0 - px, 0.0, px - b.x1}), dy = std::max({b.y0 - py, 0.0, py - b.y1});
+    const double t_first = std::sqrt(dx * dx + dy * dy + pz * pz) / c;
+    auto mean_over = [&](double t0, double t1) {
+        double sum = 0.0;
+        for (int s = 0; s < steps; ++s) sum += exact_rect_response(b, px, py, pz, c, t0 + (s + 0.5) * (t1 - t0) / steps);
+        return sum / steps;
+    };
     std::vector<double> m(n, 0.0);
     for (std::size_t j = 0; j < n; ++j) {
         const double t_end = static_cast<double>(first + static_cast<long long>(j)) / fs;
-        double sum = 0.0;
-        for (int s = 0; s < steps; ++s) sum += exact_rect_response(b, px, py, pz, c, t_end - (s + 0.5) / (steps * fs));
-        m[j] = sum / steps;
+        const double t_start = t_end - 1 / fs;
+        if (t_first > t_start && t_first < t_end)
+            m[j] = (mean_over(t_start, t_first) * (t_first - t_start) + mean_over(t_first, t_end) * (t_end - t_first)) * fs;
+        else
+            m[j] = mean_over(t_start, t_end);
     }
     return m;
 }

@@ -38,7 +38,7 @@ struct rect_near_field : ::testing::Test {
         field_column e;
         e.start = static_cast<int64_t>(std::floor(std::fabs(P.z) / st.c * st.fs));
         const int64_t end = static_cast<int64_t>(std::ceil(far / st.c * st.fs)) + 2;
-        e.samples = testing::exact_rect_means(b, P.x, P.y, P.z, st.c, st.fs, e.start, end - e.start, 400);
+        e.samples = testing::exact_rect_means(b, P.x, P.y, P.z, st.c, st.fs, e.start, end - e.start);
         return e;
     }
 };

@@ -1,12 +1,22 @@
 # Sourced by scripts/demo.sh and .ci/run: the Debian packages that building and testing
 # Ekvara needs, and a function that installs the missing ones.
 
-# gnuplot-nox gives Octave a graphics toolkit that draws pictures without a display. The
-# python3-* packages and pybind11-dev build and test the Python package with Debian's own
-# /usr/bin/python3 (Dask for the cluster jobs, matplotlib for the examples' pictures).
-ekvara_packages=(octave liboctave-dev gnuplot-nox cmake g++ make libgtest-dev libbenchmark-dev
+# The list was found by running README's two commands on a bare Debian 12 system
+# (scripts/check_fresh_system.sh does that); add packages to the group they serve, with the
+# reason.
+ekvara_packages=(
+  # building the module and the tests
+  cmake g++ make
+  octave liboctave-dev
+  libgtest-dev libbenchmark-dev
+  # pictures without a display: gnuplot is Octave's toolkit for invisible figures, print
+  # hands gnuplot's output to Ghostscript, and Octave's text renderer needs its FreeSans font
+  gnuplot-nox ghostscript fonts-freefont-otf
+  # the Python package, built and tested with Debian's own /usr/bin/python3 (Dask for the
+  # cluster jobs, matplotlib for the examples' pictures)
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-dask python3-distributed
-  python3-matplotlib python3-pytest)
+  python3-matplotlib python3-pytest
+)
 
 # Prints the packages of ekvara_packages that are not installed, one per line.
 ekvara_missing_packages() {

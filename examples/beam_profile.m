@@ -52,8 +52,10 @@ for k = [1 3]
   fprintf('-6 dB beam width at %2.0f mm:    %.3f mm\n', depths(k)*1e3, beam_width(x, profiles_db(:, k), -6)*1e3);
 end
 
-fig = headless_figure();
-if ~isempty(fig)
+fig = [];
+file = fullfile(out_dir, 'beam_profile.png');
+try
+  fig = headless_figure();
   plot(x*1e3, profiles_db);
   grid on;
   ylim([-60 0]);
@@ -61,8 +63,8 @@ if ~isempty(fig)
   ylabel('peak pressure [dB re. each depth''s maximum]');
   title('Lateral beam profiles, focus at 30 mm');
   legend('z = 15 mm', 'z = 30 mm', 'z = 45 mm');
-  file = save_plot(fig, fullfile(out_dir, 'beam_profile.png'));
-  if ~isempty(file)
-    fprintf('Profiles drawn in %s\n', file);
-  end
+  fprintf('Profiles drawn in %s\n', save_plot(fig, file));
+catch err
+  drawing_failed(fig, err, file, sprintf('x from %.1f to %.1f mm, profiles from -60 to 0 dB', ...
+                 x(1)*1e3, x(end)*1e3));
 end

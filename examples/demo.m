@@ -34,7 +34,7 @@ focus_depth = 50e-3;        % transmit focus
 
 ekvara_init(0);
 set_sampling(fs);            % reminds that pulses follow fs: none are set yet
-set_field('c', c);
+set_option('c', c);
 
 pulse = hann_burst(f0, fs, 2);
 % Five rectangles across the height keep each rectangle small against the

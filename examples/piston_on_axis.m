@@ -31,7 +31,7 @@ points = [zeros(4, 1), zeros(4, 1), depths];
 
 ekvara_init(-1);
 set_sampling(fs);
-set_field('c', c);
+set_option('c', c);
 Th = xdc_piston(a, square);
 [h, t0] = calc_h(Th, points);
 velocity = hann_burst(f0, fs, 2);
@@ -70,8 +70,10 @@ scale = (p_exact' * p_sim) / (p_exact' * p_exact);
 fprintf('Pressure at %.0f mm: relative rms difference from the closed form %.3f\n', ...
         z*1e3, norm(p_sim/scale - p_exact) / norm(p_exact));
 
-fig = headless_figure();
-if ~isempty(fig)
+fig = [];
+file = fullfile(out_dir, 'piston_on_axis.png');
+try
+  fig = headless_figure();
   subplot(2, 1, 1);
   z = depths(k);
   exact = c * (t >= z/c & t <= sqrt(z^2 + a^2)/c);
@@ -86,8 +88,8 @@ if ~isempty(fig)
   xlabel('t [us]'); ylabel('pressure (scaled)');
   title('Direct wave and edge wave');
   legend({'calc_hp, differentiated', 'closed form'}, 'interpreter', 'none');
-  file = save_plot(fig, fullfile(out_dir, 'piston_on_axis.png'));
-  if ~isempty(file)
-    fprintf('Comparison drawn in %s\n', file);
-  end
+  fprintf('Comparison drawn in %s\n', save_plot(fig, file));
+catch err
+  drawing_failed(fig, err, file, sprintf('t from %.2f to %.2f us', ...
+                 z/c*1e6 - 0.2, (sqrt(z^2 + a^2)/c + 1e-6)*1e6));
 end

@@ -59,8 +59,10 @@ pulse_lag = (3*numel(pulse) - 3) / 2 / fs;
 fprintf('Echo of the scatterer at the focus peaks at %.2f us (2z/c + pulse centre = %.2f us)\n', ...
         (t_hhp + (i_peak-1)/fs)*1e6, (2*focus_depth/c + pulse_lag)*1e6);
 
-fig = headless_figure();
-if ~isempty(fig)
+fig = [];
+file = fullfile(out_dir, 'pulse_echo_field.png');
+try
+  fig = headless_figure();
   plot(x*1e3, one_way_db, x*1e3, two_way_db);
   grid on;
   ylim([-60 0]);
@@ -68,8 +70,8 @@ if ~isempty(fig)
   ylabel('peak amplitude [dB]');
   title('Beam at the 30 mm focus');
   legend({'one-way (calc_hp)', 'pulse-echo (calc_hhp)'}, 'interpreter', 'none');
-  file = save_plot(fig, fullfile(out_dir, 'pulse_echo_field.png'));
-  if ~isempty(file)
-    fprintf('Profiles drawn in %s\n', file);
-  end
+  fprintf('Profiles drawn in %s\n', save_plot(fig, file));
+catch err
+  drawing_failed(fig, err, file, sprintf('x from %.1f to %.1f mm, profiles from -60 to 0 dB', ...
+                 x(1)*1e3, x(end)*1e3));
 end

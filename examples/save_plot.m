@@ -6,8 +6,8 @@ function file = save_plot(fig, file)
 %   fig   figure handle, as made by headless_figure
 %   file  name of the PNG file; a bare name is taken in the current folder
 %
-%   file  the full name of the file written, or '' when printing failed
-%         (the figure is closed in either case).
+%   file  the full name of the file written. The figure is closed in any case;
+%         when printing fails, the error is raised again after closing it.
 %
 %   Example: fig = headless_figure(); plot(1:3); save_plot(fig, 'line.png');
   if isempty(fileparts(file))
@@ -15,11 +15,12 @@ function file = save_plot(fig, file)
   end
   try
     print(fig, '-dpng', '-r100', file);
-  catch
-    file = '';
+  catch err
+    close(fig);
+    rethrow(err);
   end
   close(fig);
-  if ~isempty(file) && exist(file, 'file') ~= 2
-    file = '';
+  if exist(file, 'file') ~= 2
+    error('printing the figure wrote no file %s', file);
   end
 end

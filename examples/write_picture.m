@@ -12,16 +12,19 @@ function file = write_picture(file, img, x_mm, z_mm, title_text, limits)
 %
 %   file        the full name of the file written.
 %
-%   Draws with an invisible figure (headless_figure) and print. Where no
-%   graphics work, the image is framed with pixel-drawn axes (pixel_axes) and
-%   written with imwrite, and the axis ranges are printed as well.
+%   Draws with an invisible figure (headless_figure): grey scale, equal
+%   millimetres in x and z, axis labels, title and colour bar. When drawing
+%   fails for any reason, the image itself is written with imwrite (one pixel
+%   per sample, limits(1) black, limits(2) white) and the axis ranges are
+%   printed instead.
 %
 %   Example: write_picture('bmode.png', img, x*1e3, z*1e3, 'B-mode', [-50 0]);
   if isempty(fileparts(file))
     file = fullfile(pwd, file);
   end
-  fig = headless_figure();
-  if ~isempty(fig)
+  fig = [];
+  try
+    fig = headless_figure();
     imagesc(x_mm, z_mm, img, limits);
     colormap(gray(256));
     axis image;
@@ -29,19 +32,13 @@ function file = write_picture(file, img, x_mm, z_mm, title_text, limits)
     ylabel('z [mm]');
     title(title_text);
     colorbar;
-    if ~isempty(save_plot(fig, file))
-      return;
-    end
+    save_plot(fig, file);
+  catch err
+    scaled = (img - limits(1)) / (limits(2) - limits(1));
+    imwrite(uint8(255 * min(max(scaled, 0), 1)), file);
+    drawing_failed(fig, err, file, sprintf(['the image alone is written: ' ...
+        'x from %.1f to %.1f mm over %d columns, z from %.1f to %.1f mm over %d rows, ' ...
+        'black %g to white %g'], x_mm(1), x_mm(end), size(img, 2), z_mm(1), z_mm(end), ...
+        size(img, 1), limits(1), limits(2)));
   end
-  % No graphics: scale to 256 grey levels and write the pixels themselves,
-  % resampled so that a millimetre is as long in x as in z.
-  scaled = (img - limits(1)) / (limits(2) - limits(1));
-  scaled = min(max(scaled, 0), 1);
-  rows = max(size(img, 1), 2);
-  cols = max(2, round(rows * abs(x_mm(end) - x_mm(1)) / max(abs(z_mm(end) - z_mm(1)), eps)));
-  ri = round(linspace(1, size(img, 1), rows));
-  ci = round(linspace(1, size(img, 2), cols));
-  imwrite(pixel_axes(uint8(255 * scaled(ri, ci)), x_mm, z_mm), file);
-  fprintf('(no graphics available: %s drawn without a toolkit; x from %.1f to %.1f mm, z from %.1f to %.1f mm)\n', ...
-          file, x_mm(1), x_mm(end), z_mm(1), z_mm(end));
 end

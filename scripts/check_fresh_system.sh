@@ -116,17 +116,32 @@ run_inside() {
     /bin/bash -c "cd /root/ekvara && $1"
 }
 
+# README's two commands, in its order: the first installs what the second needs.
 failed=0
+log="$work/root/command.log"
 for command in "bash scripts/demo.sh" "bash scripts/test.sh"; do
   echo "== $command (inside the bare system)"
   start=$(now)
-  if run_inside "$command"; then
-    report "$command" passed $(( $(now) - start ))
+  if run_inside "$command" 2>&1 | tee "$log"; then
+    status=passed
+    # The examples print this when Octave could not draw a picture itself.
+    if grep -q "could not draw" "$log"; then
+      status=FAILED
+      echo "== $command ran, but Octave could not draw its pictures" >&2
+    fi
   else
-    report "$command" FAILED $(( $(now) - start ))
-    failed=1
+    status=FAILED
   fi
+  report "$command" "$status" $(( $(now) - start ))
+  [ "$status" = passed ] || failed=1
 done
+
+# The demo's pictures, kept beside the cache for a look.
+pictures="$cache/pictures"
+rm -rf --one-file-system "$pictures"
+mkdir -p "$pictures"
+cp "$work"/root/ekvara/examples/output/*.png "$pictures/" 2>/dev/null || true
+echo "== The demo's pictures from the bare system are in $pictures"
 
 echo "== Bare Debian $suite system: README's two commands"
 printf '  %s\n' "${results[@]}"

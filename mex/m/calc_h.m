@@ -11,7 +11,7 @@
 %   start_time  time of the first row [s]; row k is at start_time + (k-1)/fs
 %
 %   The focusing and apodization time lines of Th are applied at each element's own
-%   time of flight to the point. With attenuation switched on (set_field('use_att', 1))
+%   time of flight to the point. With attenuation switched on (set_option('use_att', 1))
 %   the response is attenuated as a pulse of its own and returned in units of m
 %   (scaled by 1/fs) over the full transform length.
 %

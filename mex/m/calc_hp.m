@@ -12,7 +12,7 @@
 %   start_time  time of the first row [s]; row k is at start_time + (k-1)/fs
 %
 %   Elements with their own waveform (ele_waveform) use it in place of the excitation;
-%   the attenuation settings of set_field are applied.
+%   the attenuation settings of set_option are applied.
 %
 %   Example:  [hp, t0] = calc_hp(Th, [zeros(50, 2), linspace(0.01, 0.08, 50)']);
 function [hp, start_time] = calc_hp(Th, points)

@@ -13,7 +13,7 @@
 %   ekvara_end            - free every aperture and end the simulator
 %   ekvara_debug          - switch the debug messages on or off
 %   set_sampling          - set the sampling frequency [Hz]
-%   set_field             - set an option by name (c, fs, att, freq_att, show_times, ...)
+%   set_option            - set an option by name (c, fs, att, freq_att, show_times, ...)
 %   ekvara_logo           - print the text logo (ekvara_init(1) shows it)
 %
 % Transducers (each returns an aperture handle Th)

@@ -11,7 +11,7 @@
 %   fs = 100 MHz, rectangles as element kind, attenuation off. Calling it again before
 %   ekvara_end is an error.
 %
-%   Example: ekvara_init(-1); set_field('c', 1480); ekvara_end;
+%   Example: ekvara_init(-1); set_option('c', 1480); ekvara_end;
 function ekvara_init(mode)
   if nargin < 1
     mode = 0;

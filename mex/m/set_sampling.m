@@ -6,7 +6,7 @@
 %
 %   Impulse responses, excitations and element waveforms that apertures already hold
 %   keep their samples: set them again for the new frequency (a warning says so unless
-%   the simulator runs quietly). The same as set_field('fs', fs).
+%   the simulator runs quietly). The same as set_option('fs', fs).
 %
 %   Example: ekvara_init(-1); set_sampling(50e6); ekvara_end;
 function set_sampling(fs)

@@ -1,6 +1,7 @@
 % Every example script runs, at reduced size, the way a user runs it: with the module and
-% the m-files on the path, through run(). The demo must write both of its pictures and say
-% where they are; every example must end its simulator session.
+% the m-files on the path, through run(). Every picture must be drawn by Octave itself; the
+% demo must write both of its pictures and say where they are; every example must end its
+% simulator session.
 function test_examples()
   here = fileparts(mfilename('fullpath'));
   exdir = fullfile(fileparts(fileparts(here)), 'examples');
@@ -13,6 +14,9 @@ function test_examples()
   assert(any(strcmp(scripts, 'demo')), 'examples/demo.m is missing');
   for k = 1:numel(scripts)
     printed = run_example(fullfile(exdir, [scripts{k} '.m']), out_dir);
+    % With the packages of scripts/ensure_packages.sh, Octave draws every picture itself.
+    assert(isempty(strfind(printed, 'could not draw')), 'example %s could not draw a picture:\n%s', ...
+           scripts{k}, printed);
     % A session left open would refuse the next ekvara_init of the user.
     assert(~end_if_open(), 'example %s leaves the simulator initialised', scripts{k});
     if strcmp(scripts{k}, 'demo')
@@ -58,11 +62,12 @@ end
 function fig = headless_figure_or_none(top)
   old_dir = pwd;
   cd(fullfile(top, 'examples'));
-  fig = headless_figure();
-  cd(old_dir);
-  if isempty(fig)
+  try
+    fig = headless_figure();
+  catch
     fig = figure('visible', 'off');
   end
+  cd(old_dir);
 end
 
 function close_if_figure(fig)
@@ -71,8 +76,9 @@ function close_if_figure(fig)
   end
 end
 
-% With no gnuplot and no display the pictures are still written, framed by pixel-drawn
-% axes around the image.
+% With no gnuplot and no display nothing can be drawn: an image is then written as it is,
+% one pixel per sample, with its axis ranges printed, and an example with line plots still
+% runs to its end.
 function check_picture_without_graphics(exdir, out_dir)
   old_path = getenv('PATH');
   old_display = getenv('DISPLAY');
@@ -84,10 +90,17 @@ function check_picture_without_graphics(exdir, out_dir)
   img = repmat(linspace(-50, 0, 40), 60, 1);
   file = fullfile(out_dir, 'no_graphics.png');
   printed = evalc('write_picture(file, img, [-10 10], [20 50], ''plain'', [-50 0])');
-  assert(~isempty(strfind(printed, 'no graphics available')), 'a toolkit was used although none can draw here');
+  assert(~isempty(strfind(printed, 'could not draw')), 'a toolkit was used although none can draw here');
+  assert(~isempty(strfind(printed, 'x from -10.0 to 10.0 mm over 40 columns, z from 20.0 to 50.0 mm over 60 rows')), ...
+         'the axis ranges of the image written without graphics are not printed: %s', printed);
   drawn = imread(file);
-  assert(size(drawn, 1) > 60 && size(drawn, 2) > 40, 'the picture without graphics has no room for its axes');
-  assert(any(drawn(:) == 0) && any(drawn(:) == 255), 'the picture without graphics has no frame or labels');
+  assert(isequal(size(drawn), size(img)), 'the image written without graphics is not the image itself');
+  assert(drawn(1, 1) == 0 && drawn(1, end) == 255, 'the grey scale of the image written without graphics is wrong');
+
+  printed = run_example(fullfile(exdir, 'pulse_echo_field.m'), out_dir);
+  assert(~isempty(strfind(printed, 'could not draw')) && ~isempty(strfind(printed, 'x from -3.0 to 3.0 mm')), ...
+         'an example with line plots does not report its picture without graphics: %s', printed);
+  assert(~end_if_open(), 'the example without graphics leaves the simulator initialised');
 end
 
 function restore_environment(path_value, display_value, dir_name)

@@ -62,7 +62,7 @@ function test_general()
   % The m-files, and arguments of other numeric classes.
   assert(evalc('ekvara_init(-1)'), '');
   assert(evalc('ekvara_debug(1); ekvara_debug(0)'), sprintf('Ekvara debug message: Setting debug flag \n'));
-  assert(evalc('set_sampling(40e6); set_field(''c'', 1480)'), '');
+  assert(evalc('set_sampling(40e6); set_option(''c'', 1480)'), '');
   ekvara_end();
   expect_call('', '', int32(5001), int8(-1));
   expect_call('', '', single(5010), true);

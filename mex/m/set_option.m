@@ -1,6 +1,6 @@
-% SET_FIELD  Set an option of the simulator by name.
+% SET_OPTION  Set an option of the simulator by name.
 %
-%   set_field(name, value)
+%   set_option(name, value)
 %
 %   name    option name, in any case:
 %             'c'                  speed of sound [m/s] (default 1540)
@@ -24,7 +24,7 @@
 %
 %   An unknown name is printed and raises an error.
 %
-%   Example: ekvara_init(-1); set_field('use_att', 1); set_field('att', 150); ekvara_end;
-function set_field(name, value)
+%   Example: ekvara_init(-1); set_option('use_att', 1); set_option('att', 150); ekvara_end;
+function set_option(name, value)
   Mat_ekvara(5050, name, value);
 end

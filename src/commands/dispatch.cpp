@@ -62,7 +62,7 @@ constexpr command_entry command_table[] = {
     {5002, cmd_ekvara_end},
     {5010, cmd_set_debug},
     {5020, cmd_set_sampling},
-    {5050, cmd_set_field},
+    {5050, cmd_set_option},
 };
 
 command_fn find_command(int32_t code) {

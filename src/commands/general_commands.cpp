@@ -131,9 +131,9 @@ void cmd_set_sampling(simulator& st, const command_args& a) {
     warn_new_fs(st);
 }
 
-// 5050: set_field(name, value). The name is matched whole after lower-casing; the value is
+// 5050: set_option(name, value). The name is matched whole after lower-casing; the value is
 // read only once the name is known.
-void cmd_set_field(simulator& st, const command_args& a) {
+void cmd_set_option(simulator& st, const command_args& a) {
     debug_message(st, "Setting option in program");
     require_args(a, 3, "set program option");
     const std::string name = option_name(a[1]);

@@ -12,6 +12,6 @@ void cmd_ekvara_init(simulator& st, const command_args& a);      // 5001
 void cmd_ekvara_end(simulator& st, const command_args& a);       // 5002
 void cmd_set_debug(simulator& st, const command_args& a);        // 5010
 void cmd_set_sampling(simulator& st, const command_args& a);     // 5020
-void cmd_set_field(simulator& st, const command_args& a);        // 5050
+void cmd_set_option(simulator& st, const command_args& a);        // 5050
 
 }  // namespace ekvara

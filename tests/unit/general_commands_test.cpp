@@ -224,7 +224,7 @@ TEST(set_sampling, stores_fs_as_given_and_warns_unless_quiet) {
     EXPECT_EQ(h.take(), "");
 }
 
-TEST(set_field, every_option_reaches_its_field) {
+TEST(set_option, every_option_reaches_its_field) {
     simulator st;
     fake_host h;
     ASSERT_TRUE(h.call(st, {5001.0, 0.0}));
@@ -254,7 +254,7 @@ TEST(set_field, every_option_reaches_its_field) {
     EXPECT_EQ(h.take(), "Ekvara debug message: Setting option in program \n");
 }
 
-TEST(set_field, show_times_sets_display_and_interval) {
+TEST(set_option, show_times_sets_display_and_interval) {
     struct row {
         double value;
         int16_t shown;
@@ -271,7 +271,7 @@ TEST(set_field, show_times_sets_display_and_interval) {
     }
 }
 
-TEST(set_field, element_kinds_exclude_each_other) {
+TEST(set_option, element_kinds_exclude_each_other) {
     struct step {
         const char* name;
         double value;
@@ -293,7 +293,7 @@ TEST(set_field, element_kinds_exclude_each_other) {
     }
 }
 
-TEST(set_field, unknown_names_are_reported_with_their_text) {
+TEST(set_option, unknown_names_are_reported_with_their_text) {
     simulator st;
     fake_host h;
     init_quiet(st, h);
@@ -319,7 +319,7 @@ TEST(set_field, unknown_names_are_reported_with_their_text) {
     }
 }
 
-TEST(set_field, embedded_zero_cuts_the_name_to_a_known_option) {
+TEST(set_option, embedded_zero_cuts_the_name_to_a_known_option) {
     simulator st;
     fake_host h;
     init_quiet(st, h);
@@ -327,7 +327,7 @@ TEST(set_field, embedded_zero_cuts_the_name_to_a_known_option) {
     EXPECT_EQ(st.c, 1600.0);
 }
 
-TEST(set_field, bad_values_change_nothing) {
+TEST(set_option, bad_values_change_nothing) {
     simulator st;
     fake_host h;
     init_quiet(st, h);

@@ -164,7 +164,7 @@ end
 addpath('build'); addpath('mex/m');
 ekvara_init(-1);
 c = 1540; fs = 100e6; f0 = 3.5e6; steps = 1000;
-set_field('c', c); set_sampling(fs);
+set_option('c', c); set_sampling(fs);
 tp = 0:1/fs:2/f0;
 p = (sin(2*pi*f0*tp) .* (0.5 - 0.5*cos(2*pi*f0*tp/2)))';
 
@@ -220,14 +220,14 @@ for S = [1 0.5 0.25] * 1e-3
   xdc_free(Th);
 end
 
-% Normal and accurate timing (set_field('accurate_time_calc', 1)) on an 8 x 8 mm square in
+% Normal and accurate timing (set_option('accurate_time_calc', 1)) on an 8 x 8 mm square in
 % 1 mm tiles, where the corners of each tile arrive unevenly.
 D = 8e-3;
 points = [0 0 10e-3; 3e-3 2e-3 5e-3; 6e-3 0 8e-3];
 print_header(sprintf('Square %.0f x %.0f mm in 1 mm tiles', D*1e3, D*1e3), points);
 Th = xdc_linear_array(1, D, D, 0.02e-3, 8, 8, [0 0 1]);
 for accurate = [0 1]
-  set_field('accurate_time_calc', accurate);
+  set_option('accurate_time_calc', accurate);
   printf('%-40s', ['  ' {'normal timing', 'accurate timing'}{accurate + 1}]);
   for k = 1:rows(points)
     P = points(k, :);
@@ -236,7 +236,7 @@ for accurate = [0 1]
   end
   printf('\n');
 end
-set_field('accurate_time_calc', 0);
+set_option('accurate_time_calc', 0);
 xdc_free(Th);
 
 % The approximations kept by design, and their sizes.

@@ -186,3 +186,27 @@ def test_methods_take_keywords_and_carry_the_m_file_help():
     with pytest.raises(ValueError, match="info must be 'rect', 'tri', 'focus' or 'apo'"):
         sim.xdc_get(Th, "nothing")
     assert sim.xdc_get(Th).shape == (26, 4)
+
+
+def test_simulators_compute_in_parallel_threads_with_the_results_of_one():
+    # The interpreter lock is released while a command runs: threads with a simulator each
+    # compute at the same time, and one simulator shared by threads runs one command at a time.
+    import threading
+
+    def job(sim):
+        Th = sim.xdc_focused_array(32, 0.25e-3, 5e-3, 0.05e-3, 0.06, 1, 4, [0, 0, 0.03])
+        points = np.column_stack([np.linspace(-5e-3, 5e-3, 200), np.zeros(200), np.full(200, 0.03)])
+        return sim.calc_h(Th, points)
+
+    alone = job(ekvara.Simulator(mode=-1))
+    shared = ekvara.Simulator(mode=-1)
+    simulators = [ekvara.Simulator(mode=-1) for _ in range(3)] + [shared, shared]
+    results = [None] * len(simulators)
+    threads = [threading.Thread(target=lambda k=k: results.__setitem__(k, job(simulators[k])))
+               for k in range(len(simulators))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for h, start in results:
+        assert h.tobytes() == alone[0].tobytes() and start == alone[1]

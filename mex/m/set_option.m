@@ -16,9 +16,10 @@
 %             'accurate_time_calc' non-zero: exact arrival times in the rectangle response
 %             'use_rectangles'     non-zero: apertures keep their rectangles (the default)
 %             'use_triangles'      non-zero: select triangles as the element kind
-%             'use_lines'          non-zero: select bounding lines as the element kind
-%                                  (this version computes with rectangles only: the two
-%                                  flags are stored, and apertures keep their rectangles)
+%                                  (stored; this version keeps the rectangles)
+%             'use_lines'          non-zero: select bounding lines as the element kind;
+%                                  the rectangle-based constructors then convert their
+%                                  apertures (see xdc_line_convert)
 %           Selecting one element kind clears the other two.
 %   value   the option's value (flags are rounded to the nearest integer, halves upwards)
 %

@@ -73,6 +73,8 @@ COMMANDS = (
               ("kerf_y", _N), ("Rconvex", _N), ("Rfocus", _N), ("no_sub_x", _N), ("no_sub_y", _N),
               _FOCUS], "aperture", "constructor"),
     _command("xdc_rectangles", 1021, [("rect", _N), ("center", _N), _FOCUS], "aperture", "constructor"),
+    _command("xdc_lines", 1022, [("lines", _N), ("center", _N), _FOCUS], "aperture", "constructor"),
+    _command("xdc_line_convert", 1031, [("Th", _A)], kind="aperture"),
     _command("xdc_free", 1040, [("Th", _A)], kind="free"),
     # Pulses, focusing, apodization, element settings
     _command("xdc_impulse", 1050, [("Th", _A), ("pulse", "row")], kind="aperture", group="impulse"),

@@ -51,6 +51,20 @@ inline void run(simulator& st, bench_host& h, std::initializer_list<matrix> args
 }
 
 inline matrix scalar(double v) { return {1, 1, {v}}; }
+
+// An n x n grid of field points in the plane y = 0, x from x0 to x1 and z from z0 to z1 (m),
+// as an M x 3 points argument; x runs fastest.
+inline matrix xz_grid(std::size_t n, double x0, double x1, double z0, double z1) {
+    const std::size_t m = n * n;
+    matrix p{m, 3, std::vector<double>(3 * m, 0.0)};
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t j = i * n + k;
+            p.data[j] = x0 + (x1 - x0) * static_cast<double>(k) / static_cast<double>(n - 1);
+            p.data[j + 2 * m] = z0 + (z1 - z0) * static_cast<double>(i) / static_cast<double>(n - 1);
+        }
+    return p;
+}
 inline matrix row(std::vector<double> v) { return {1, v.size(), std::move(v)}; }
 
 // Initialised quietly, with a linear array of n elements of the given width and kerf (m),

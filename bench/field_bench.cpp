@@ -13,24 +13,11 @@
 namespace ekvara::bench {
 namespace {
 
-// An n x n grid in the plane y = 0 as an M x 3 points argument.
-matrix xz_grid(std::size_t n) {
-    const std::size_t m = n * n;
-    matrix p{m, 3, std::vector<double>(3 * m, 0.0)};
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t j = i * n + k;
-            p.data[j] = -20e-3 + 40e-3 * static_cast<double>(k) / static_cast<double>(n - 1);
-            p.data[j + 2 * m] = 30e-3 + 20e-3 * static_cast<double>(i) / static_cast<double>(n - 1);
-        }
-    return p;
-}
-
 void field_run(benchmark::State& state, double code, std::size_t n) {
     simulator st;
     bench_host h;
     const double a = linear_array_with_pulse(st, h, 128, 0.25e-3, 0.05e-3);
-    const matrix points = xz_grid(n);
+    const matrix points = xz_grid(n, -20e-3, 20e-3, 30e-3, 50e-3);
     for (auto _ : state) {
         if (code == 4003)
             run(st, h, {scalar(code), scalar(a), scalar(a), points});

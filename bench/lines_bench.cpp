@@ -15,18 +15,6 @@
 namespace ekvara::bench {
 namespace {
 
-matrix xz_grid(std::size_t n) {
-    const std::size_t m = n * n;
-    matrix p{m, 3, std::vector<double>(3 * m, 0.0)};
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t j = i * n + k;
-            p.data[j] = -10e-3 + 20e-3 * static_cast<double>(k) / static_cast<double>(n - 1);
-            p.data[j + 2 * m] = 10e-3 + 30e-3 * static_cast<double>(i) / static_cast<double>(n - 1);
-        }
-    return p;
-}
-
 double array_of_64(simulator& st, bench_host& h, bool as_lines) {
     run(st, h, {scalar(5001), scalar(-1)});
     run(st, h, {scalar(1001), scalar(64), scalar(0.25e-3), scalar(5e-3), scalar(0.05e-3), scalar(1), scalar(5),
@@ -57,7 +45,7 @@ void run_calc_h(benchmark::State& state, bool as_lines, bool one_thread) {
     bench_host h;
     const double a = array_of_64(st, h, as_lines);
     if (one_thread) st.worker_threads = 1;
-    const matrix points = xz_grid(50);
+    const matrix points = xz_grid(50, -10e-3, 10e-3, 10e-3, 40e-3);
     for (auto _ : state) {
         run(st, h, {scalar(4001), scalar(a), points});
         benchmark::DoNotOptimize(h.results[0].data());

@@ -4,6 +4,7 @@
 
 #include "base/convert.h"
 #include "base/host.h"
+#include "base/messages.h"
 #include "xdc/xdc_messages.h"
 
 namespace ekvara {
@@ -61,6 +62,26 @@ point3 center_of(const matrix_view& centers, int32_t n_physical, int32_t number)
     const std::size_t n = static_cast<std::size_t>(n_physical);
     const std::size_t j = static_cast<std::size_t>(number - 1);
     return point3{centers[j], centers[j + n], centers[j + 2 * n]};
+}
+
+user_elements read_user_elements(const command_args& a, std::size_t columns,
+                                 void (*require_finite)(const matrix_view& rows)) {
+    user_elements u;
+    u.rows = matrix_arg(a, 1);
+    u.centers = matrix_arg(a, 2);
+    u.n_physical = physical_count(u.rows, columns);
+    require_centers_fit(u.centers, u.n_physical);
+    u.groups = group_rows(u.rows, 0, 0, u.rows.rows, u.n_physical, msg::illegal_physical_number,
+                          msg::element_rows_not_consecutive);
+    require_finite(u.rows);
+    u.focus = point_arg(a, 3, msg::focus_needs_three);
+    return u;
+}
+
+void place_user_elements(aperture& ap, const user_elements& u) {
+    ap.physical.resize(static_cast<std::size_t>(u.n_physical));
+    for (const row_run& g : u.groups)
+        ap.physical[static_cast<std::size_t>(g.number - 1)].center = center_of(u.centers, u.n_physical, g.number);
 }
 
 }  // namespace ekvara

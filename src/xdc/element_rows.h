@@ -1,14 +1,17 @@
 // Reading the element matrices of the user-defined apertures: rows grouped into runs of one
 // physical element (or of one line element within it), the number of physical elements, the
-// centre matrix, and the refusal of values that are not finite.
+// centre matrix, the refusal of values that are not finite, and the three arguments these
+// commands share.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "base/point3.h"
+#include "aperture/aperture.h"
 #include "base/args.h"
+#include "base/host.h"
+#include "base/point3.h"
 
 namespace ekvara {
 
@@ -45,5 +48,23 @@ point3 center_of(const matrix_view& centers, int32_t n_physical, int32_t number)
 inline point3 point_at(const matrix_view& m, std::size_t row, std::size_t col) {
     return point3{m(row, col), m(row, col + 1), m(row, col + 2)};
 }
+
+// What every user-defined aperture command reads once its argument count is checked: the
+// element matrix (argument 1, at least `columns` columns) grouped into physical elements, the
+// centre matrix (argument 2) and the focus (argument 3). The checks run in that order, with
+// the command's own refusal of values that are not finite after the grouping.
+struct user_elements {
+    matrix_view rows;
+    matrix_view centers;
+    int32_t n_physical = 0;
+    std::vector<row_run> groups;
+    point3 focus;
+};
+user_elements read_user_elements(const command_args& a, std::size_t columns,
+                                 void (*require_finite)(const matrix_view& rows));
+
+// Gives the aperture its n_physical physical elements, each group's one at its centre; the
+// others stay empty at the origin.
+void place_user_elements(aperture& ap, const user_elements& u);
 
 }  // namespace ekvara

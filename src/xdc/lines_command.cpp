@@ -14,13 +14,12 @@
 #include <vector>
 
 #include "base/args.h"
-#include "xdc/xdc_commands.h"
 #include "base/convert.h"
-#include "base/messages.h"
 #include "base/print.h"
 #include "lines/bounding_lines.h"
 #include "xdc/constructor_frame.h"
 #include "xdc/element_rows.h"
+#include "xdc/xdc_commands.h"
 #include "xdc/xdc_messages.h"
 
 namespace ekvara {
@@ -79,26 +78,15 @@ void cmd_xdc_lines(simulator& st, const command_args& a) {
     // The debug text is the one of the rectangle constructor, as users of this command see it.
     debug_message(st, "Defining new transducer. Calling xdc_rectangles");
     require_args(a, 4, "define aperture with lines");
-    const matrix_view lines = matrix_arg(a, 1);
-    const matrix_view centers = matrix_arg(a, 2);
-
-    const int32_t n_physical = physical_count(lines, line_columns);
-    require_centers_fit(centers, n_physical);
-    const std::vector<row_run> groups = group_rows(lines, 0, 0, lines.rows, n_physical, msg::illegal_physical_number,
-                                                   msg::element_rows_not_consecutive);
-    require_finite_lines(lines);
-    const point3 focus = point_arg(a, 3, msg::focus_needs_three);
+    const user_elements u = read_user_elements(a, line_columns, require_finite_lines);
 
     std::unique_ptr<aperture> ap = new_aperture_frame(st, "User defined transducer using lines");
     ap->has_rect = 0;
     ap->has_lines = 1;
-    ap->physical.resize(static_cast<std::size_t>(n_physical));
-    for (const row_run& group : groups) {
-        physical_element& pe = ap->physical[static_cast<std::size_t>(group.number - 1)];
-        pe.center = center_of(centers, n_physical, group.number);
-        pe.line_elements = line_elements_of(st, lines, group);
-    }
-    finish_aperture(st, *ap, focus, false);
+    place_user_elements(*ap, u);
+    for (const row_run& group : u.groups)
+        ap->physical[static_cast<std::size_t>(group.number - 1)].line_elements = line_elements_of(st, u.rows, group);
+    finish_aperture(st, *ap, u.focus, false);
     return_handle(st, std::move(ap));
 }
 

@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "base/args.h"
-#include "base/messages.h"
 #include "base/print.h"
 #include "xdc/constructor_frame.h"
 #include "xdc/element_rows.h"
 #include "xdc/rect_shapes.h"
 #include "xdc/xdc_commands.h"
-#include "xdc/xdc_messages.h"
 
 namespace ekvara {
 namespace {
 
 constexpr std::size_t rect_columns = 19;
+
+void require_finite_rects(const matrix_view& m) { require_finite_columns(m, 1, rect_columns); }
 
 rect_element rect_of_row(const sim_state& st, const matrix_view& m, std::size_t row) {
     rect_element r;
@@ -40,25 +40,16 @@ rect_element rect_of_row(const sim_state& st, const matrix_view& m, std::size_t 
 void cmd_xdc_rectangles(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_rectangles");
     require_args(a, 4, "define aperture with rectangles");
-    const matrix_view rects = matrix_arg(a, 1);
-    const matrix_view centers = matrix_arg(a, 2);
-
-    const int32_t n_physical = physical_count(rects, rect_columns);
-    require_centers_fit(centers, n_physical);
-    const std::vector<row_run> runs = group_rows(rects, 0, 0, rects.rows, n_physical, msg::illegal_physical_number,
-                                                 msg::element_rows_not_consecutive);
-    require_finite_columns(rects, 1, rect_columns);
-    const point3 focus = point_arg(a, 3, msg::focus_needs_three);
+    const user_elements u = read_user_elements(a, rect_columns, require_finite_rects);
 
     std::unique_ptr<aperture> ap = new_aperture_frame(st, "User defined rectangles transducer");
-    ap->physical.resize(static_cast<std::size_t>(n_physical));
-    for (const row_run& run : runs) {
+    place_user_elements(*ap, u);
+    for (const row_run& run : u.groups) {
         physical_element& pe = ap->physical[static_cast<std::size_t>(run.number - 1)];
-        pe.center = center_of(centers, n_physical, run.number);
         pe.rects.reserve(run.count);
-        for (std::size_t row = run.first; row < run.first + run.count; ++row) pe.rects.push_back(rect_of_row(st, rects, row));
+        for (std::size_t row = run.first; row < run.first + run.count; ++row) pe.rects.push_back(rect_of_row(st, u.rows, row));
     }
-    finish_aperture(st, *ap, focus);
+    finish_aperture(st, *ap, u.focus);
     return_handle(st, std::move(ap));
 }
 

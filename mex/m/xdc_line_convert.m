@@ -9,7 +9,7 @@
 %   follow those the physical element already has. The responses are then
 %   computed exactly from the regions' bounding lines instead of from the
 %   far-field rectangle model. An aperture without rectangles only changes its
-%   element kind. With set_field('use_lines', 1) every rectangle-based
+%   element kind. With set_option('use_lines', 1) every rectangle-based
 %   constructor converts its aperture this way by itself.
 %
 %   Example: ekvara_init(-1); Th = xdc_linear_array(16, 0.3e-3, 5e-3, 0.05e-3, 1, 1, [0 0 0.04]);

@@ -37,13 +37,13 @@ function test_lines()
   assert(abs(ta - tr) < 3 / fs);
 
   % The option converts every rectangle-based constructor's aperture; 1022 is never touched.
-  set_field('use_lines', 1);
+  set_option('use_lines', 1);
   Tu = xdc_linear_array(4, 0.2e-3, 2e-3, 0.05e-3, 1, 1, [0 0 0.04]);
   assert(isequal(size(xdc_get(Tu, 'rect')), [26 0]));
   [hu, tu] = calc_h(Tu, far);
   assert(hu, ha);
   assert(tu, ta);
-  set_field('use_rectangles', 1);
+  set_option('use_rectangles', 1);
 
   % The report lists the lines; vertical ones numbered from 1, the others from 0.
   text = evalc('xdc_show(Th, ''elements'')');

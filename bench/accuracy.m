@@ -97,14 +97,20 @@ function e = convolved_error(h, h_start, exact, exact_start, p)
   e = norm(d) / norm(conv(b, p));
 end
 
-function e = error_at(Th, P, exact_fn, fs, p, steps)
-  % calc_h at P against the exact interval means on the support of both.
+function e = error_at(Th, P, exact_fn, fs, p, steps, centred)
+  % calc_h at P against the exact interval means on the support of both. A line element's
+  % sample is the mean over the interval centred on its time (centred = true): the means
+  % of the response taken half a sample late, over the intervals ending one sample later.
+  if nargin < 7, centred = false; end
   [h, t0] = calc_h(Th, P);
   h_start = round(t0 * fs);
   [first, last, jumps, delta] = exact_fn('support');
   first = min(first, h_start);
   last = max(last, h_start + numel(h));
-  if isempty(delta)
+  if isempty(delta) && centred
+    late = @(t) exact_fn(t - 0.5 / fs);
+    exact = interval_means(late, fs, first + 1, last + 1, steps, jumps + 0.5 / fs);
+  elseif isempty(delta)
     exact = interval_means(exact_fn, fs, first, last, steps, jumps);
   else
     exact = zeros(last - first + 1, 1);     % all of it in the interval holding its arrival
@@ -186,6 +192,18 @@ for sub = [1 1; 1 4; 2 16]'
   printf('\n');
   xdc_free(Th);
 end
+% The same element as one bounding-line element: its response is the exact one, integrated
+% numerically between the times where it has kinks.
+Th = xdc_linear_array(1, W, H, 0.02e-3, 1, 1, [0 0 1]);
+xdc_line_convert(Th);
+printf('%-40s', '  1 line element (xdc_line_convert)');
+for k = 1:rows(points)
+  P = points(k, :);
+  exact = @(t) rectangle_exact(t, c, fs, P, -W/2, W/2, -H/2, H/2);
+  printf('%13.2e', error_at(Th, P, exact, fs, p, steps, true));
+end
+printf('\n');
+xdc_free(Th);
 
 % A flat piston of radius 5 mm tiled with squares of side S.
 a = 5e-3;

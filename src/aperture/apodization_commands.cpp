@@ -28,6 +28,26 @@ std::size_t row_count(const matrix_view& numbers) { return numbers.empty() ? 0 :
 
 enum class element_value { apodization, delay };
 
+// Row i of `values` as the weights or delays of `elements`, in array order; a row shorter
+// than the elements are many is reported and changes nothing.
+template <typename element_kind>
+void set_row_values(const simulator& st, std::vector<element_kind>& elements, const matrix_view& values,
+                    std::size_t i, bool weights) {
+    if (values.cols < elements.size()) {
+        if (weights)
+            host_printf(st, "Ekvara error: Not enough values to set mathematical element apodization\n");
+        else
+            host_printf(st, "Ekvara error: Not enough values to set mathematical element delay\n");
+        return;
+    }
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        if (weights)
+            elements[k].apodization = values(i, k);
+        else
+            elements[k].delay = values(i, k);
+    }
+}
+
 // 1080 and 1081: row i gives the mathematical elements of one physical element their
 // weights or delays, in array order. Bad rows are reported and skipped; the rest go on.
 void set_element_values(simulator& st, const command_args& a, element_value what) {
@@ -47,23 +67,13 @@ void set_element_values(simulator& st, const command_args& a, element_value what
                 host_printf(st, "Ekvara error: Illegal element number when setting mathematical element delay\n");
             continue;
         }
-        // Rectangles are the only mathematical elements a physical element holds here, so
-        // they are the first kind present; an element without any is left alone.
-        std::vector<rect_element>& rects = ap.physical[static_cast<std::size_t>(e)].rects;
-        if (rects.empty()) continue;
-        if (values.cols < rects.size()) {
-            if (weights)
-                host_printf(st, "Ekvara error: Not enough values to set mathematical element apodization\n");
-            else
-                host_printf(st, "Ekvara error: Not enough values to set mathematical element delay\n");
-            continue;
-        }
-        for (std::size_t k = 0; k < rects.size(); ++k) {
-            if (weights)
-                rects[k].apodization = values(i, k);
-            else
-                rects[k].delay = values(i, k);
-        }
+        // The first kind of mathematical element the physical element holds gets the values;
+        // an element without any is left alone.
+        physical_element& pe = ap.physical[static_cast<std::size_t>(e)];
+        if (!pe.rects.empty())
+            set_row_values(st, pe.rects, values, i, weights);
+        else if (!pe.line_elements.empty())
+            set_row_values(st, pe.line_elements, values, i, weights);
     }
 }
 

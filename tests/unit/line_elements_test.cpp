@@ -278,6 +278,23 @@ TEST_F(line_elements, malformed_line_matrices_are_refused) {
     EXPECT_EQ(ap.physical[0].line_elements[0].n_crossings(), 4);
 }
 
+// ele_apodization and ele_delay reach the line elements of a physical element without
+// rectangles, in array order.
+TEST_F(line_elements, element_settings_reach_line_elements) {
+    aperture& ap = lines_aperture(square_and_triangle);
+    h.take();
+    ASSERT_TRUE(h.call(st, {1080.0, 0.0, 1.0, arg{0.25, 0.5}}));
+    ASSERT_TRUE(h.call(st, {1081.0, 0.0, 1.0, arg{1e-6, 2e-6, 3e-6}}));
+    EXPECT_EQ(h.take(), "");
+    EXPECT_EQ(ap.physical[0].line_elements[0].apodization, 0.25);
+    EXPECT_EQ(ap.physical[0].line_elements[1].apodization, 0.5);
+    EXPECT_EQ(ap.physical[0].line_elements[0].delay, 1e-6);
+    EXPECT_EQ(ap.physical[0].line_elements[1].delay, 2e-6);
+    ASSERT_TRUE(h.call(st, {1081.0, 0.0, 1.0, arg(5e-6)}));
+    EXPECT_EQ(h.take(), "Ekvara error: Not enough values to set mathematical element delay\n");
+    EXPECT_EQ(ap.physical[0].line_elements[0].delay, 1e-6);
+}
+
 TEST_F(line_elements, line_convert_reports_its_argument_and_handle_errors) {
     EXPECT_FALSE(h.call(st, {1031.0}));
     EXPECT_EQ(h.error, "Internal Error 5: Too few parameters to convert aperture to lines");

@@ -210,3 +210,37 @@ def test_simulators_compute_in_parallel_threads_with_the_results_of_one():
         t.join()
     for h, start in results:
         assert h.tobytes() == alone[0].tobytes() and start == alone[1]
+
+
+def test_a_rebuilt_description_computes_the_same_bits():
+    # Settings in between constructors, focus lines replaced under a moved reference point and
+    # a quantization step, element delays, a conversion to line elements: the description
+    # keeps what the state depends on, and drops the focus and apodization lines replaced.
+    sim = ekvara.Simulator(mode=-1, c=1500)
+    tx = sim.xdc_linear_array(12, 0.3e-3, 4e-3, 0.05e-3, 1, 2, [0, 0, 0.03])
+    sim.set_option("c", 1540)
+    rx = sim.xdc_linear_array(12, 0.3e-3, 4e-3, 0.05e-3, 1, 2, [0, 0, 0.03])
+    gone = sim.xdc_piston(3e-3, 1e-3)
+    pulse = np.sin(2 * np.pi * 4e6 * np.arange(40) / FS) * hann(40)
+    sim.xdc_impulse(tx, pulse)
+    sim.xdc_excitation(tx, pulse[:20])
+    sim.xdc_impulse(rx, pulse)
+    for x in (-1e-3, 0.0, 1e-3):
+        sim.xdc_center_focus(tx, [x, 0, 0])
+        sim.xdc_quantization(tx, 2e-9)
+        sim.xdc_focus(tx, 0, [x, 0, 0.025])
+        sim.xdc_apodization(rx, 0, np.linspace(0.5, 1, 12))
+    sim.xdc_center_focus(tx, [2e-3, 0, 0])
+    sim.ele_delay(rx, [3, 4], np.full((2, 2), 1e-8))
+    sim.xdc_line_convert(rx)
+    gone.free()
+    calls = [c.name for c in sim.description().calls]
+    assert calls.count("xdc_focus") == 1 and calls.count("xdc_apodization") == 1
+    assert calls.count("xdc_center_focus") == 4 and "xdc_piston" not in calls
+
+    rebuilt, apertures = ekvara.Simulator.rebuild(sim.description())
+    points = np.column_stack([np.linspace(-4e-3, 4e-3, 9), np.zeros(9), np.full(9, 0.03)])
+    hhp, start = sim.calc_hhp(tx, rx, points)
+    hhp_rebuilt, start_rebuilt = rebuilt.calc_hhp(apertures[tx.key], apertures[rx.key], points)
+    assert hhp.tobytes() == hhp_rebuilt.tobytes() and hhp.shape == hhp_rebuilt.shape and start == start_rebuilt
+    assert sim.xdc_get(tx, "focus").tobytes() == rebuilt.xdc_get(apertures[tx.key], "focus").tobytes()

@@ -8,6 +8,7 @@
 
 #include "aperture/line_element.h"
 #include "aperture/rect_element.h"
+#include "aperture/tri_element.h"
 #include "base/point3.h"
 #include "signal/signal.h"
 
@@ -16,12 +17,14 @@ namespace ekvara {
 struct physical_element {
     std::vector<rect_element> rects;  // n_rect = rects.size()
     std::vector<line_element> line_elements;  // n_lines = line_elements.size()
+    std::vector<tri_element> tris;    // n_tri = tris.size()
     point3 center;                    // focusing delays are computed from it
     signal_ptr excitation;            // the element's own waveform, or absent
     int16_t own_excitation = 0;       // 1 when excitation is set
 
     int32_t n_rect() const { return static_cast<int32_t>(rects.size()); }
     int32_t n_line_elements() const { return static_cast<int32_t>(line_elements.size()); }
+    int32_t n_tri() const { return static_cast<int32_t>(tris.size()); }
 };
 
 // One entry of the focus time line; it applies from `time` on.

@@ -48,6 +48,32 @@ void get_rectangles(sim_state& st, const aperture& ap) {
     }
 }
 
+// Kind 2: one column of 15 values per triangle, in SI units, elements in order.
+void get_triangles(sim_state& st, const aperture& ap) {
+    std::size_t columns = 0;
+    for (const physical_element& e : ap.physical) columns += e.tris.size();
+    double* out = st.io->create_result(0, tri_rows, columns);
+    for (std::size_t p = 0; p < ap.physical.size(); ++p) {
+        const physical_element& e = ap.physical[p];
+        for (std::size_t k = 0; k < e.tris.size(); ++k) {
+            const tri_element& t = e.tris[k];
+            double* col = out;
+            *col++ = static_cast<double>(p);
+            *col++ = static_cast<double>(k);
+            *col++ = t.apodization;
+            *col++ = e.center.x;
+            *col++ = e.center.y;
+            *col++ = e.center.z;
+            for (const point3& c : t.corners) {
+                *col++ = c.x;
+                *col++ = c.y;
+                *col++ = c.z;
+            }
+            out += tri_rows;
+        }
+    }
+}
+
 // Kinds 4 and 5: one column per time-line entry, the time on top of one value per element.
 // A dynamic focus entry has no delays of its own and reads as zeros.
 template <typename entry_list, typename values_of>
@@ -87,7 +113,7 @@ void cmd_xdc_get(simulator& st, const command_args& a) {
     if (kind == 1.0) {
         get_rectangles(st, ap);
     } else if (kind == 2.0) {
-        st.io->create_result(0, tri_rows, 0);  // the elements of this build hold no triangles
+        get_triangles(st, ap);
     } else if (kind == 4.0) {
         get_time_line(st, ap, ap.focus_line, [](const focus_entry& f) -> const std::vector<double>& { return f.delays; });
     } else if (kind == 5.0) {

@@ -97,18 +97,31 @@ void print_line_elements(const sim_state& st, const physical_element& e) {
     }
 }
 
+void print_triangles(const sim_state& st, const physical_element& e) {
+    host_printf(st, "    Triangular elements: \n");
+    host_printf(st, "    Corners are given by (all measures in mm):  \n");
+    host_printf(st, "    No.     Apodization           (1)                      (2)                      (3)  \n");
+    int number = 1;
+    for (const tri_element& t : e.tris) {
+        const point3* c = t.corners;
+        host_printf(st, "    %4d  %6.2f  (%6.2f, %6.2f, %6.2f) (%6.2f, %6.2f, %6.2f) (%6.2f, %6.2f, %6.2f) \n",
+                    number++, t.apodization, c[0].x * mm, c[0].y * mm, c[0].z * mm, c[1].x * mm, c[1].y * mm,
+                    c[1].z * mm, c[2].x * mm, c[2].y * mm, c[2].z * mm);
+    }
+}
+
 void print_elements(const sim_state& st, const aperture& ap) {
     int number = 1;
     for (const physical_element& e : ap.physical) {
-        // Triangles are not held by the elements of this build.
         host_printf(st, "Physical element number %d consists of %d rectangles and %d triangles and %d line elements \n",
-                    number++, e.n_rect(), 0, e.n_line_elements());
+                    number++, e.n_rect(), e.n_tri(), e.n_line_elements());
         host_printf(st, "The center point is at (x,y,z) = (%10.4f, %10.4f, %10.4f) mm. \n", e.center.x * mm,
                     e.center.y * mm, e.center.z * mm);
         if (e.own_excitation && e.excitation)
             host_printf(st, "    This physical element uses an individual excitation with %d samples\n",
                         e.excitation->n);
         if (!e.rects.empty()) print_rectangles(st, e);
+        if (!e.tris.empty()) print_triangles(st, e);
         if (!e.line_elements.empty()) print_line_elements(st, e);
     }
 }

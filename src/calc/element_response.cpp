@@ -4,6 +4,7 @@
 
 #include "calc/calc_common.h"
 #include "lines/line_response.h"
+#include "triangle/triangle_response.h"
 
 namespace ekvara {
 
@@ -16,6 +17,9 @@ signal_ptr element_response(sim_state& st, const aperture& ap, int32_t e, const 
     if (ap.has_lines)
         for (const line_element& line : el.line_elements)
             accumulate(st, sum, line_element_response(st, P, line, line.delay, scratch.lines));
+    // Triangles as they are: no weight, baffle, attenuation or own waveform of the element.
+    if (ap.has_tri)
+        for (const tri_element& tri : el.tris) accumulate(st, sum, triangle_response(st, P, tri, 0.0));
     return sum;
 }
 

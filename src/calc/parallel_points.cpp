@@ -36,6 +36,9 @@ void copy_settings(sim_state& to, const sim_state& from) {
     to.quiet = 1;
     to.worker_threads = 1;
     to.io = nullptr;
+    // What a point prints (integration reports) must come out in point order: such a point
+    // is redone on the calling thread.
+    to.redo_on_print = 1;
 }
 
 point_workers::point_workers(const sim_state& st, int threads)

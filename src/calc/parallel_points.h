@@ -32,7 +32,8 @@ struct point_workers {
 };
 
 // A state with the calculation settings of `from` (medium, attenuation, timing, calc_kind),
-// no debug output, no host and its own zero accounting.
+// no debug output, no host and its own zero accounting; a print in it throws
+// print_needs_caller, which makes the point fail there and be redone by the caller.
 void copy_settings(sim_state& to, const sim_state& from);
 
 // Calls item(w, i) for every i < count, spread over `threads` threads (the calling thread is

@@ -7,6 +7,7 @@
 #include "base/convert.h"
 #include "calc/calc_common.h"
 #include "lines/line_response.h"
+#include "triangle/triangle_response.h"
 
 namespace ekvara {
 namespace {
@@ -75,10 +76,10 @@ signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P, po
     // The sums of the element kinds, each added and released in turn.
     signal_ptr sum;
     if (ap.has_rect) sum = rect_aperture_response(st, ap, P, scratch.rect);
-    if (ap.has_lines) {
-        element_delays_and_apodization(st, ap, P, scratch.delays, scratch.apods);
+    if (ap.has_tri || ap.has_lines) element_delays_and_apodization(st, ap, P, scratch.delays, scratch.apods);
+    if (ap.has_tri) accumulate(st, sum, triangle_aperture_response(st, ap, P, scratch.delays, scratch.apods));
+    if (ap.has_lines)
         accumulate(st, sum, line_aperture_response(st, ap, P, scratch.delays, scratch.apods, scratch.lines));
-    }
     return sum;
 }
 

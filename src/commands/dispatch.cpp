@@ -10,6 +10,7 @@
 #include "calc/calc_commands.h"
 #include "commands/general_commands.h"
 #include "lines/line_commands.h"
+#include "triangle/triangle_commands.h"
 #include "xdc/xdc_commands.h"
 
 namespace ekvara {
@@ -34,8 +35,11 @@ constexpr command_entry command_table[] = {
     {1012, cmd_xdc_linear_multirow},
     {1013, cmd_xdc_focused_multirow},
     {1014, cmd_xdc_convex_focused_multirow},
+    {1020, cmd_xdc_triangles_old},
     {1021, cmd_xdc_rectangles},
     {1022, cmd_xdc_lines},
+    {1023, cmd_xdc_triangles},
+    {1030, cmd_xdc_convert},
     {1031, cmd_xdc_line_convert},
     {1040, cmd_xdc_free},
     {1050, cmd_xdc_impulse},

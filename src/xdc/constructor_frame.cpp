@@ -10,6 +10,7 @@
 #include "base/host.h"
 #include "base/print.h"
 #include "lines/line_convert.h"
+#include "triangle/conversion.h"
 
 namespace ekvara {
 namespace {
@@ -44,7 +45,10 @@ void finish_aperture(sim_state& st, aperture& ap, const point3& focus, bool conv
     insert_apodization_entry(ap, apodization_entry{0.0, std::vector<double>(ap.physical.size(), 1.0)});
     ap.apodization_fixed = 1;
     if (!convert) return;
-    // Conversion to triangles comes here, before the one to line elements.
+    if (st.use_triangles) {
+        convert_to_triangles(ap);
+        if (warnings.after_triangles && !st.quiet) host_printf(st, "%s", warnings.after_triangles);
+    }
     if (st.use_lines) {
         convert_to_lines(st, ap);
         if (warnings.after_lines && !st.quiet) host_printf(st, "%s", warnings.after_lines);

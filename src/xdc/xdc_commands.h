@@ -10,6 +10,8 @@ namespace ekvara {
 
 void cmd_xdc_rectangles(simulator& st, const command_args& a);          // 1021 rectangles_command.cpp
 void cmd_xdc_lines(simulator& st, const command_args& a);               // 1022 lines_command.cpp
+void cmd_xdc_triangles_old(simulator& st, const command_args& a);       // 1020 triangles_command.cpp
+void cmd_xdc_triangles(simulator& st, const command_args& a);           // 1023 triangles_command.cpp
 void cmd_xdc_linear_array(simulator& st, const command_args& a);        // 1001 linear_arrays.cpp
 void cmd_xdc_focused_array(simulator& st, const command_args& a);       // 1003 linear_arrays.cpp
 void cmd_xdc_linear_multirow(simulator& st, const command_args& a);     // 1012 linear_arrays.cpp

@@ -13,6 +13,10 @@ inline constexpr const char* element_matrix_not_finite = "Error: Element matrix 
 inline constexpr const char* illegal_line_element_number =
     "Error: Illegal line element number in element matrix";
 inline constexpr const char* line_rows_not_consecutive = "Error: Rows of one line element must be consecutive";
+inline constexpr const char* apodization_vector_short =
+    "Error: Apodization vector must have one value for each triangle";
+inline constexpr const char* apodization_not_finite = "Error: Apodization values must be finite";
+inline constexpr const char* center_needs_three = "Error: Center point must have three values";
 inline constexpr const char* center_matrix_shape =
     "Error: Center matrix must have one row for each physical element and three columns";
 

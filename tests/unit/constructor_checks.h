@@ -35,6 +35,15 @@ struct rect_table {
     point3 element_center(std::size_t k) const { return point3{m(23, k), m(24, k), m(25, k)}; }
 };
 
+// An element matrix from rows of equal length, as one writes them.
+inline arg element_matrix(const std::vector<std::vector<double>>& rows) {
+    const std::size_t m = rows.size(), n = m ? rows[0].size() : 0;
+    std::vector<double> v(m * n);
+    for (std::size_t r = 0; r < m; ++r)
+        for (std::size_t c = 0; c < n; ++c) v[r + c * m] = rows[r][c];
+    return arg::matrix(m, n, v);
+}
+
 // Runs a constructor call that must succeed and returns the new handle.
 inline double build(simulator& st, fake_host& h, const std::vector<arg>& args) {
     EXPECT_TRUE(h.call(st, args)) << h.error;

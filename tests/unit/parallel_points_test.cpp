@@ -10,6 +10,8 @@
 
 #include "aperture/aperture.h"
 #include "aperture/aperture_table.h"
+#include "calc/parallel_points.h"
+#include "base/print.h"
 #include "scat_fixture.h"
 #include "support/fake_host.h"
 
@@ -223,6 +225,26 @@ TEST(parallel_points, progress_lines_and_clock_readings_are_those_of_one_thread)
         ASSERT_NE(one.printed.find("Calculation will take roughly"), std::string::npos) << code;
         expect_same(run(timed, code, 4, points), one, "timed " + std::to_string(code));
     }
+}
+
+}  // namespace
+}  // namespace ekvara
+
+namespace ekvara {
+namespace {
+
+// A point whose calculation prints (an integration report) cannot print from a worker: it
+// fails there, and the loops redo it, and every later point, on the calling thread.
+TEST(parallel_points, a_point_that_prints_is_left_to_the_calling_thread) {
+    sim_state st;
+    st.worker_threads = 4;
+    point_workers workers(st, 4);
+    std::vector<char> failed;
+    std::vector<int64_t> allocs;
+    for_each_point(workers, 4, 16, [&](int w, int64_t i) {
+        if (i == 5) host_printf(*workers.states[static_cast<std::size_t>(w)], "Sum is %e \n", 1.0);
+    }, failed, allocs);
+    for (int64_t i = 0; i < 16; ++i) EXPECT_EQ(failed[static_cast<std::size_t>(i)], i == 5 ? 1 : 0) << i;
 }
 
 }  // namespace

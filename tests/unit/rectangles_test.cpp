@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "aperture/aperture.h"
+#include "constructor_checks.h"
 #include "support/fake_host.h"
 
 namespace ekvara::testing {
@@ -20,14 +21,6 @@ std::vector<double> rect_row(double number, double cx, double cy, double w = 1e-
                              double apod = 1.0) {
     const double x0 = cx - w / 2, x1 = cx + w / 2, y0 = cy - h / 2, y1 = cy + h / 2;
     return {number, x0, y0, 0, x0, y1, 0, x1, y1, 0, x1, y0, 0, apod, w, h, cx, cy, 0};
-}
-
-arg element_matrix(const std::vector<std::vector<double>>& rows) {
-    const std::size_t m = rows.size(), n = m ? rows[0].size() : 0;
-    std::vector<double> v(m * n);
-    for (std::size_t r = 0; r < m; ++r)
-        for (std::size_t c = 0; c < n; ++c) v[r + c * m] = rows[r][c];
-    return arg::matrix(m, n, v);
 }
 
 struct rectangles_test : ::testing::Test {

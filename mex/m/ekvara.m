@@ -1,8 +1,8 @@
 % EKVARA  Simulator of linear ultrasound systems from the spatial impulse response.
 %
 % Ekvara computes spatial impulse responses, emitted and pulse-echo fields and the
-% RF signals of point-scatterer phantoms for transducers built from small rectangles
-% or from flat regions given by their bounding lines.
+% RF signals of point-scatterer phantoms for transducers built from small rectangles,
+% from flat triangles or from flat regions given by their bounding lines.
 % All values are in SI units (m, s, Hz, rad); points and scatterers are M x 3
 % matrices, one point per row (x, y, z); signals on their own (impulse response,
 % excitation) are row vectors sampled at the simulator's sampling frequency.
@@ -29,6 +29,9 @@
 %   xdc_piston                  - flat round piston
 %   xdc_concave                 - spherically focused round transducer
 %   xdc_rectangles              - aperture from your own rectangles
+%   xdc_triangles               - aperture from your own triangles
+%   xdc_triangles_old           - one physical element made of triangles
+%   xdc_convert                 - turn an aperture's rectangles into triangles
 %   xdc_lines                   - aperture of regions given by their bounding lines
 %   xdc_line_convert            - turn an aperture's rectangles into bounding-line elements
 %   xdc_free                    - free an aperture
@@ -53,7 +56,7 @@
 %
 % Inspection
 %   xdc_show              - print a report of an aperture
-%   xdc_get               - aperture data (rectangles, focus and apodization lines) as a matrix
+%   xdc_get               - aperture data (rectangles, triangles, focus and apodization lines) as a matrix
 %
 % Calculation
 %   calc_h                - spatial impulse response at field points

@@ -15,8 +15,9 @@
 %                                  between two progress lines (otherwise 5)
 %             'accurate_time_calc' non-zero: exact arrival times in the rectangle response
 %             'use_rectangles'     non-zero: apertures keep their rectangles (the default)
-%             'use_triangles'      non-zero: select triangles as the element kind
-%                                  (stored; this version keeps the rectangles)
+%             'use_triangles'      non-zero: select triangles as the element kind;
+%                                  the rectangle-based constructors then convert their
+%                                  apertures (see xdc_convert)
 %             'use_lines'          non-zero: select bounding lines as the element kind;
 %                                  the rectangle-based constructors then convert their
 %                                  apertures (see xdc_line_convert)

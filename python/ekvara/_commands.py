@@ -72,8 +72,13 @@ COMMANDS = (
              [("N", _N), ("width", _N), ("no_rows", _N), ("heights", _N), ("kerf_x", _N),
               ("kerf_y", _N), ("Rconvex", _N), ("Rfocus", _N), ("no_sub_x", _N), ("no_sub_y", _N),
               _FOCUS], "aperture", "constructor"),
+    _command("xdc_triangles_old", 1020,
+             [("corners", _N), ("apodizations", _N), ("center", _N), ("element_apodization", _N)],
+             "aperture", "constructor"),
     _command("xdc_rectangles", 1021, [("rect", _N), ("center", _N), _FOCUS], "aperture", "constructor"),
     _command("xdc_lines", 1022, [("lines", _N), ("center", _N), _FOCUS], "aperture", "constructor"),
+    _command("xdc_triangles", 1023, [("data", _N), ("center", _N), _FOCUS], "aperture", "constructor"),
+    _command("xdc_convert", 1030, [("Th", _A)], kind="aperture"),
     _command("xdc_line_convert", 1031, [("Th", _A)], kind="aperture"),
     _command("xdc_free", 1040, [("Th", _A)], kind="free"),
     # Pulses, focusing, apodization, element settings

@@ -31,14 +31,6 @@ std::vector<point3> read_points(const command_args& a, int i) {
     return points;
 }
 
-void accumulate(sim_state& st, signal_ptr& sum, signal_ptr s) {
-    if (!s) return;
-    if (!sum)
-        sum = std::move(s);
-    else
-        sum = add_signal(st, std::move(sum), *s);
-}
-
 void write_field_result(sim_state& st, const std::vector<signal_ptr>& columns, double fs_first) {
     // The common sample axis runs from the earliest start to the latest end; one zero row
     // beyond the latest end is part of the layout.

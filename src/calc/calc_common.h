@@ -18,10 +18,6 @@ void check_medium(const sim_state& st);
 // non-finite coordinates end the command with their errors.
 std::vector<point3> read_points(const command_args& a, int i);
 
-// Adds s into the running sum: the first signal becomes the sum, each later one is added
-// into it and released. An absent s adds nothing.
-void accumulate(sim_state& st, signal_ptr& sum, signal_ptr s);
-
 // Result 0: (e_max - s_min + 1) x columns.size(), column j holding columns[j] from row
 // start_j - s_min on (absent columns are zero and take no part in s_min, e_max; with no
 // signal at all one zero row and start time 0). Result 1: 1 x 1, s_min / fs_first.

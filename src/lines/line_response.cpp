@@ -14,6 +14,7 @@
 #include "base/host.h"
 #include "base/messages.h"
 #include "base/print.h"
+#include "triangle/element_sum.h"
 #include "triangle/romberg.h"
 
 namespace ekvara {
@@ -45,25 +46,6 @@ double inside_angle_integral(const sim_state& st, const line_element& el, line_s
         rebuild);
     if (!r.converged) print_solution(st, el, sol, rebuild);
     return r.value;
-}
-
-// K of the amplitude attenuation exp(K att r): dB/m to nepers/m, negative.
-constexpr double att_exponent = -0.11512925465;
-
-// The summed response of one physical element, weighted sample by sample at the path length
-// r_n = c((s + n + 1)/fs - delay) of the interval's end: the apodization, the obliquity z/r_n
-// of the soft baffle and the frequency-independent attenuation.
-void weight_element_sum(const sim_state& st, const aperture& ap, const point3& P, double delay, double apo,
-                        signal& s) {
-    const bool soft = ap.soft_baffle != 0;
-    const bool attenuate = st.use_att != 0;
-    for (int32_t n = 0; n < s.n; ++n) {
-        const double r = st.c * (static_cast<double>(static_cast<int64_t>(s.start) + n + 1) / st.fs - delay);
-        double value = s.data[n] * apo;
-        if (attenuate) value = value * std::exp(att_exponent * st.att * r);
-        if (soft) value = value * P.z / r;
-        s.data[n] = value;
-    }
 }
 
 }  // namespace
@@ -165,22 +147,10 @@ namespace ekvara {
 signal_ptr line_aperture_response(sim_state& st, const aperture& ap, const point3& P,
                                   const std::vector<double>& delays, const std::vector<double>& apods,
                                   line_solution& sol) {
-    signal_ptr result;
-    for (std::size_t i = 0; i < ap.physical.size(); ++i) {
-        const physical_element& pe = ap.physical[i];
-        if (pe.line_elements.empty() || (apods[i] == 0.0 && i != 0)) continue;
-        signal_ptr sum;
-        for (const line_element& el : pe.line_elements) {
-            signal_ptr r = line_element_response(st, P, el, delays[i] + el.delay, sol);
-            if (!r) continue;
-            sum = sum ? add_signal(st, std::move(sum), *r) : std::move(r);
-        }
-        if (!sum) continue;
-        weight_element_sum(st, ap, P, delays[i], apods[i], *sum);
-        if (pe.own_excitation && pe.excitation && st.calc_kind > 0) sum = convolve_direct(st, *sum, *pe.excitation);
-        result = result ? add_signal(st, std::move(result), *sum) : std::move(sum);
-    }
-    return result;
+    return element_kind_sum(
+        st, ap, P, delays, apods,
+        [](const physical_element& pe) -> const std::vector<line_element>& { return pe.line_elements; },
+        [&](const line_element& el, double delay) { return line_element_response(st, P, el, delay + el.delay, sol); });
 }
 
 }  // namespace ekvara

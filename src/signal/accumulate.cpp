@@ -2,6 +2,7 @@
 #include "signal/signal.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ekvara {
 
@@ -28,6 +29,14 @@ signal_ptr add_signal(sim_state& st, signal_ptr acc, const signal& s) {
     double* into = acc->data.data() + (b0 - acc->start);
     for (int32_t k = 0; k < s.n; ++k) into[k] += s.data[static_cast<std::size_t>(k)];
     return acc;
+}
+
+void accumulate(sim_state& st, signal_ptr& sum, signal_ptr s) {
+    if (!s) return;
+    if (!sum)
+        sum = std::move(s);
+    else
+        sum = add_signal(st, std::move(sum), *s);
 }
 
 }  // namespace ekvara

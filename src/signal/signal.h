@@ -44,6 +44,10 @@ signal_ptr new_signal(sim_state& st, int64_t n, int64_t start);
 // the accumulator; s stays with the caller. A null acc yields a copy of s.
 signal_ptr add_signal(sim_state& st, signal_ptr acc, const signal& s);
 
+// Adds s into the running sum: the first signal becomes the sum, each later one is added into
+// it (add_signal) and released. An absent s adds nothing.
+void accumulate(sim_state& st, signal_ptr& sum, signal_ptr s);
+
 // Linear convolution of the samples, no scaling: a.n + b.n - 1 samples from a.start + b.start.
 signal_ptr convolve_direct(sim_state& st, const signal& a, const signal& b);
 

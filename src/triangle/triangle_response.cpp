@@ -12,13 +12,13 @@
 #include "base/convert.h"
 #include "base/host.h"
 #include "base/messages.h"
+#include "triangle/element_sum.h"
 #include "triangle/subtriangle.h"
 
 namespace ekvara {
 namespace {
 
 constexpr double two_pi = 2.0 * M_PI;
-constexpr double db_to_neper_loss = -0.11512925465;  // -ln(10)/20: dB/m of `att` to a factor
 
 // A plane rotation (c, s) that turns the vector (u, v) onto the first axis.
 struct rotation {
@@ -47,37 +47,6 @@ double norm_sq(const point3& p) { return p.x * p.x + p.y * p.y; }
 
 void negate(signal& s) {
     for (int32_t k = 0; k < s.n; ++k) s.data[static_cast<std::size_t>(k)] = -s.data[static_cast<std::size_t>(k)];
-}
-
-// Adds r into the running sum: the first response becomes the sum, each later one is added
-// into it and released.
-void add_into(sim_state& st, signal_ptr& sum, signal_ptr r) {
-    if (!r) return;
-    if (!sum)
-        sum = std::move(r);
-    else
-        sum = add_signal(st, std::move(sum), *r);
-}
-
-// The weight of one physical element's triangle sum: its apodization, with the soft baffle's
-// obliquity z/r and the attenuation exp(-att r) at the path length r of each sample's grid
-// time (the end of the interval it averages), the focusing delay taken off.
-void weight_element_sum(const sim_state& st, const aperture& ap, const point3& P, double delay,
-                        double apo, signal& s) {
-    const bool soft = ap.soft_baffle != 0;
-    const bool attenuate = st.use_att != 0;
-    for (int32_t n = 0; n < s.n; ++n) {
-        double& x = s.data[static_cast<std::size_t>(n)];
-        const double r = st.c * (static_cast<double>(int64_t{s.start} + n + 1) / st.fs - delay);
-        if (attenuate) {
-            x = x * apo * std::exp(db_to_neper_loss * st.att * r);
-            if (soft) x = x * P.z / r;
-        } else if (soft) {
-            x = x * apo * P.z / r;
-        } else {
-            x = x * apo;
-        }
-    }
 }
 
 }  // namespace
@@ -279,19 +248,9 @@ signal_ptr triangle_response(sim_state& st, const point3& P, const tri_element& 
 
 signal_ptr triangle_aperture_response(sim_state& st, const aperture& ap, const point3& P,
                                       const std::vector<double>& delays, const std::vector<double>& apods) {
-    const bool own_excitation = st.calc_kind > 0;
-    signal_ptr result;
-    for (std::size_t i = 0; i < ap.physical.size(); ++i) {
-        const physical_element& el = ap.physical[i];
-        const double apo = apods[i];
-        if (el.tris.empty() || (apo == 0.0 && i != 0)) continue;
-        signal_ptr sum;
-        for (const tri_element& tri : el.tris) add_into(st, sum, triangle_response(st, P, tri, delays[i]));
-        weight_element_sum(st, ap, P, delays[i], apo, *sum);
-        if (own_excitation && el.own_excitation && el.excitation) sum = convolve_direct(st, *sum, *el.excitation);
-        add_into(st, result, std::move(sum));
-    }
-    return result;
+    return element_kind_sum(
+        st, ap, P, delays, apods, [](const physical_element& pe) -> const std::vector<tri_element>& { return pe.tris; },
+        [&](const tri_element& tri, double delay) { return triangle_response(st, P, tri, delay); });
 }
 
 }  // namespace ekvara

@@ -102,7 +102,9 @@ TEST_F(triangle_response, above_the_interior_the_whole_circle_is_heard) {
     for (std::size_t k = 0; k < r.samples.size(); ++k) {
         const double lo = (static_cast<double>(r.start + k) - 0.5) / st.fs;
         const double hi = lo + 1 / st.fs;
-        if (hi <= t_arrival) EXPECT_EQ(r.samples[k], 0.0) << k;
+        if (hi <= t_arrival) {
+            EXPECT_EQ(r.samples[k], 0.0) << k;
+        }
         if (lo >= t_arrival && hi <= t_edge) {
             EXPECT_NEAR(r.samples[k], st.c, 1e-9 * st.c) << k;
             ++wholly_inside;
@@ -115,17 +117,17 @@ TEST_F(triangle_response, outside_nothing_before_the_first_arrival) {
     const triangle t{{{1 * mm, 1 * mm, 0}, {3 * mm, 1.5 * mm, 0}, {2 * mm, 3 * mm, 0}}};
     for (const point3& P : {point3{0, 0, 5 * mm}, point3{5 * mm, -1 * mm, 2 * mm}, point3{2 * mm, 0, 8 * mm}}) {
         const field_column r = calc_h(triangles({t}), P);
-        double nearest = 1e9;  // the nearest corner bounds the first arrival from above
-        for (const point3& c : t) nearest = std::min(nearest, distance(c, P));
-        // The nearest point of the triangle: the edge p0-p1 for the last point (y = 1 mm).
-        const double first = std::min(nearest, P.x == 2 * mm ? std::hypot(P.z, 1.25 * mm - 0.0 + 0.0) : nearest);
+        // The first arrival is the earliest breakpoint: a corner, or a foot on an edge.
+        const std::vector<int64_t> breaks =
+            testing::breakpoint_samples(flat(t), {{0, 1}, {1, 2}, {2, 0}}, P, st.c, st.fs);
+        const int64_t first = *std::min_element(breaks.begin(), breaks.end());
+        ASSERT_LE(r.start, first - 1);
         double peak = 0.0;
         for (double v : r.samples) peak = std::max(peak, std::fabs(v));
-        for (std::size_t k = 0; k < r.samples.size(); ++k) {
-            const double hi = (static_cast<double>(r.start + k) + 0.5) / st.fs;
-            if (hi < first / st.c - 1 / st.fs) EXPECT_NEAR(r.samples[k], 0.0, 1e-9 * peak) << k;
-        }
         EXPECT_GT(peak, 0.0);
+        for (int64_t k = r.start; k < first; ++k) {
+            EXPECT_NEAR(r.samples[static_cast<std::size_t>(k - r.start)], 0.0, 1e-9 * peak) << k;
+        }
     }
 }
 

@@ -247,6 +247,26 @@ TEST_F(line_response, tilted_rectangles_answer_from_their_own_plane) {
     }
 }
 
+// The same rectangle as triangles: both kinds integrate the exact angle of the arriving circle
+// on the same sample grid, each to the thousandth the integration accepts.
+TEST_F(line_response, line_response_agrees_with_the_triangle_response_of_the_same_rectangle) {
+    const double lines = rectangle_as_lines();
+    const double x0 = -0.8e-3, x1 = 1.2e-3, y0 = -1.6e-3, y1 = 1.4e-3;
+    const std::vector<double> row = {1, x0, y0, 0, x0, y1, 0, x1, y1, 0, x1, y0, 0, 1, 2e-3, 3e-3, 0.2e-3, -0.1e-3, 0};
+    ASSERT_TRUE(h.call(st, {1021.0, arg::matrix(1, 19, row), arg{0.0, 0.0, 0.0}, arg{0.0, 0.0, 0.03}})) << h.error;
+    const double triangles = h.results.at(0).data[0];
+    ASSERT_TRUE(h.call(st, {1030.0, triangles}));
+    for (const point3& P : {point3{0.2e-3, -0.1e-3, 5e-3}, point3{0.9e-3, 1.1e-3, 3e-3}, point3{2.5e-3, 0.4e-3, 4e-3},
+                            point3{6e-3, -4e-3, 25e-3}}) {
+        const field_column l = response(lines, P);
+        const field_column t = response(triangles, P);
+        EXPECT_EQ(l.start, t.start);
+        const sample_errors e = compare(l, t);
+        EXPECT_LT(e.largest, 1e-3);
+        EXPECT_LT(e.total, 1e-4);
+    }
+}
+
 // A regular hexagon from six bounding lines, two of them vertical.
 TEST_F(line_response, hexagon_of_six_lines_gives_its_exact_response) {
     polygon hex;

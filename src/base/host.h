@@ -46,6 +46,14 @@ struct host {
     // ask for (slot >= nlhs, slot 0 always counts as asked for) is backed by scratch storage
     // that the host object owns and drops, so commands may fill it unconditionally.
     virtual double* create_result(int slot, std::size_t rows, std::size_t cols) = 0;
+    // As create_result, but the values are left undefined: the command writes every one of
+    // them, zeros included. Large results are made this way so that no thread zero-fills
+    // them first; the calculation's threads fill their own columns, and a page of the result
+    // is first touched by the thread that writes it. A host without such storage gives
+    // zero-filled storage (the default).
+    virtual double* create_unfilled_result(int slot, std::size_t rows, std::size_t cols) {
+        return create_result(slot, rows, cols);
+    }
 };
 
 // The arguments of one command call. argv[0] is the command code; a command's own

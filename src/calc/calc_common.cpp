@@ -9,6 +9,7 @@
 
 #include "base/args.h"
 #include "base/messages.h"
+#include "calc/parallel_points.h"
 
 namespace ekvara {
 
@@ -31,7 +32,25 @@ std::vector<point3> read_points(const command_args& a, int i) {
     return points;
 }
 
-void write_field_result(sim_state& st, const std::vector<signal_ptr>& columns, double fs_first) {
+namespace {
+
+// Column `col` of `rows` rows: zeros, the samples of s from row s.start - s_min on, zeros.
+void fill_column(double* col, std::size_t rows, const signal* s, int64_t s_min) {
+    if (s == nullptr) {
+        std::fill(col, col + rows, 0.0);
+        return;
+    }
+    const std::size_t first = static_cast<std::size_t>(s->start - s_min);
+    const std::size_t end = first + static_cast<std::size_t>(s->n);
+    std::fill(col, col + first, 0.0);
+    std::copy(s->data.begin(), s->data.begin() + s->n, col + first);
+    std::fill(col + end, col + rows, 0.0);
+}
+
+}  // namespace
+
+void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double fs_first,
+                        point_workers* team) {
     // The common sample axis runs from the earliest start to the latest end; one zero row
     // beyond the latest end is part of the layout.
     int64_t s_min = std::numeric_limits<int64_t>::max();
@@ -44,13 +63,23 @@ void write_field_result(sim_state& st, const std::vector<signal_ptr>& columns, d
     const bool any = e_max != std::numeric_limits<int64_t>::min();
     if (!any) s_min = e_max = 0;
     const std::size_t rows = static_cast<std::size_t>(e_max - s_min + 1);
+    const int64_t count = static_cast<int64_t>(columns.size());
 
-    double* out = st.io->create_result(0, rows, columns.size());
-    for (std::size_t j = 0; j < columns.size(); ++j) {
-        const signal_ptr& s = columns[j];
-        if (!s) continue;
-        double* col = out + j * rows + static_cast<std::size_t>(s->start - s_min);
-        std::copy(s->data.begin(), s->data.begin() + s->n, col);
+    double* out = st.io->create_unfilled_result(0, rows, columns.size());
+    if (team != nullptr && count > 1) {
+        // The signals leave st's accounting here, on this thread, so that the threads that
+        // write the columns may release them.
+        for (signal_ptr& s : columns) detach_signal(s);
+        for_each_point(*team, count, [&](int, int64_t j) {
+            signal_ptr& s = columns[static_cast<std::size_t>(j)];
+            fill_column(out + static_cast<std::size_t>(j) * rows, rows, s.get(), s_min);
+            s.reset();
+        });
+    } else {
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            fill_column(out + j * rows, rows, columns[j].get(), s_min);
+            columns[j].reset();
+        }
     }
     double* t0 = st.io->create_result(1, 1, 1);
     t0[0] = any ? static_cast<double>(s_min) / fs_first : 0.0;

@@ -18,9 +18,15 @@ void check_medium(const sim_state& st);
 // non-finite coordinates end the command with their errors.
 std::vector<point3> read_points(const command_args& a, int i);
 
+struct point_workers;
+
 // Result 0: (e_max - s_min + 1) x columns.size(), column j holding columns[j] from row
 // start_j - s_min on (absent columns are zero and take no part in s_min, e_max; with no
 // signal at all one zero row and start time 0). Result 1: 1 x 1, s_min / fs_first.
-void write_field_result(sim_state& st, const std::vector<signal_ptr>& columns, double fs_first);
+// Each column's signal is released once it is written, in column order. With a team, the
+// columns are written (zeros included) and released by the team's threads, each column by
+// one thread, and the result storage is not zero-filled first.
+void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double fs_first,
+                        point_workers* team = nullptr);
 
 }  // namespace ekvara

@@ -3,6 +3,7 @@
 // point on a common sample axis and the time of its first row.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -52,90 +53,92 @@ signal_ptr convolve_with_pulse(sim_state& st, const signal* d, const signal& pul
 // The signal of one point, made in the given state with the given scratch.
 using point_signal = std::function<signal_ptr(sim_state&, int64_t, point_scratch&)>;
 
-// Columns 0 .. total-1 from `column` on `threads` threads, in chunks; each finished column
-// joins st's accounting and is reported in point order. Stops at the first point whose
-// calculation failed and returns its index (total when none did): the caller goes on from
-// there on its own state, which repeats the failure with its report.
-int64_t parallel_columns(sim_state& st, int threads, std::vector<signal_ptr>& columns,
-                         progress_clock& clock, const point_signal& column) {
-    const int64_t total = static_cast<int64_t>(columns.size());
-    point_workers workers(st, threads);
-    std::vector<char> failed;
-    std::vector<int64_t> allocs;
-    for (int64_t c0 = 0; c0 < total; c0 += chunk_points(threads)) {
-        const int64_t n = std::min(chunk_points(threads), total - c0);
-        std::vector<signal_ptr> out(static_cast<std::size_t>(n));
-        for_each_point(workers, threads, n, [&](int w, int64_t i) {
-            out[i] = column(*workers.states[w], c0 + i, workers.scratch[w]);
-        }, failed, allocs);
-        for (int64_t i = 0; i < n; ++i) {
-            if (failed[i]) return c0 + i;
-            count_signals(st, allocs[i] - (out[i] ? 1 : 0));
-            adopt_signal(st, out[i]);
-            columns[c0 + i] = std::move(out[i]);
-            progress_report(st, clock, c0 + i, total);
-        }
-    }
-    return total;
+// A finished column as it waits for the result matrix: no storage beyond its samples, out of
+// every accounting so that any thread may release it.
+void hand_over(signal_ptr& s) {
+    if (!s) return;
+    trim_storage(*s);
+    detach_signal(s);
 }
 
-// The pulse-convolved columns of calc_hp and calc_hhp on `threads` threads, in chunks:
-// (A) the responses in parallel; (B) on this thread, in point order, the kept pulse spectrum
-// each point uses, grown where the plain loop grows it (new ones made aside, they join st
-// when their point is reached); (C) the convolutions in parallel against those read-only
-// spectra; (D) in point order, the columns and spectra join st and are reported. The columns
-// and the final S are those of the plain loop, bit for bit, and at every point boundary st
-// holds the same signals and serial count. Returns as parallel_columns.
-int64_t parallel_pulse_columns(sim_state& st, int threads, std::vector<signal_ptr>& columns,
+// After a parallel loop whose points before `done` succeeded: st's serial count advances by
+// the `allocated` signals of those points, as in the plain loop. When a point failed (done <
+// total), st takes over the columns before it, as the plain loop would hold them there, and
+// the rest are dropped: the caller goes on from `done` on its own state, which repeats the
+// failure with its report. Without a failure the columns stay out of st's accounting until
+// the result takes them.
+void settle_columns(sim_state& st, std::vector<signal_ptr>& columns, int64_t done, int64_t allocated) {
+    const int64_t total = static_cast<int64_t>(columns.size());
+    if (done == total) {
+        count_signals(st, allocated);
+        return;
+    }
+    int64_t adopted = 0;
+    for (int64_t i = 0; i < done; ++i) adopted += columns[i] ? 1 : 0;
+    count_signals(st, allocated - adopted);
+    for (int64_t i = 0; i < done; ++i) adopt_signal(st, columns[i]);
+    for (int64_t i = done; i < total; ++i) columns[i].reset();
+}
+
+// Columns 0 .. total-1 from `column` on the team, reported in point order as they finish.
+// Returns the first point whose calculation failed (total when none did); see settle_columns.
+int64_t parallel_columns(sim_state& st, point_workers& team, std::vector<signal_ptr>& columns,
+                         progress_clock& clock, const point_signal& column) {
+    const int64_t total = static_cast<int64_t>(columns.size());
+    const point_outcome o = for_each_point(team, total, [&](int w, int64_t i) {
+        signal_ptr s = column(*team.states[w], i, team.scratch[w]);
+        hand_over(s);
+        columns[i] = std::move(s);
+    }, [&](int64_t i, int64_t) { progress_report(st, clock, i, total); });
+    settle_columns(st, columns, o.first_failed, o.allocs_before(o.first_failed));
+    return o.first_failed;
+}
+
+// The pulse-convolved columns of calc_hp and calc_hhp on the team: (A) the responses of all
+// points in parallel; (B) on this thread, in point order, the kept pulse spectrum each point
+// uses, grown where the plain loop grows it (new ones made aside); (C) the convolutions in
+// parallel against those read-only spectra, reported in point order as they finish. The
+// columns and the final S are those of the plain loop, bit for bit. Returns as
+// parallel_columns.
+int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<signal_ptr>& columns,
                                progress_clock& clock, const signal& pulse, signal_ptr& S,
                                const point_signal& response) {
     const int64_t total = static_cast<int64_t>(columns.size());
-    point_workers workers(st, threads);
+    std::vector<signal_ptr> d(columns.size());
+    const point_outcome a = for_each_point(team, total, [&](int w, int64_t i) {
+        signal_ptr s = response(*team.states[w], i, team.scratch[w]);
+        detach_signal(s);
+        d[i] = std::move(s);
+    });
+
+    std::size_t ready = static_cast<std::size_t>(a.first_failed);
     sim_state spectra;  // where the new kept spectra are made before their point is reached
     copy_settings(spectra, st);
-    std::vector<char> failed;
-    std::vector<char> failed_conv;
-    std::vector<int64_t> allocs;
-    std::vector<int64_t> allocs_conv;
-    for (int64_t c0 = 0; c0 < total; c0 += chunk_points(threads)) {
-        const std::size_t n = static_cast<std::size_t>(std::min(chunk_points(threads), total - c0));
-        std::vector<signal_ptr> d(n);
-        std::vector<signal_ptr> out(n);
-        for_each_point(workers, threads, static_cast<int64_t>(n), [&](int w, int64_t i) {
-            d[i] = response(*workers.states[w], c0 + i, workers.scratch[w]);
-        }, failed, allocs);
-        kept_spectra plan = plan_kept_spectra(st, spectra, pulse, S.get(), d, failed);
-        const std::size_t ready = plan.ready;
-        std::vector<signal_ptr>& made = plan.made;
-        const std::vector<const signal*>& kept = plan.kept;
+    const std::vector<spectrum_use> uses = pulse_uses(st, pulse, d, ready);
+    kept_spectra plan = plan_kept_spectra(spectra, pulse, S.get(), uses, ready);
 
-        for_each_point(workers, threads, static_cast<int64_t>(ready), [&](int w, int64_t i) {
-            sim_state& ws = *workers.states[w];
-            if (!d[i]) {
-                out[i] = convolve_signals(ws, nullptr, &pulse);
-            } else if (ws.use_att) {
-                signal_ptr A = attenuate_spectrum(ws, *kept[i], d[i]->start, d[i]->n, 0);
-                out[i] = convolve_with_spectrum(ws, d[i].get(), &pulse, A);
-            } else {
-                out[i] = convolve_with_kept(ws, *d[i], pulse, *kept[i]);
-            }
-        }, failed_conv, allocs_conv);
-
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i >= ready || failed_conv[i]) return c0 + static_cast<int64_t>(i);
-            d[i].reset();
-            count_signals(st, allocs[i] + plan.made_count[i] + allocs_conv[i] - (made[i] ? 1 : 0) - (out[i] ? 1 : 0));
-            if (made[i]) {
-                S.reset();
-                adopt_signal(st, made[i]);
-                S = std::move(made[i]);
-            }
-            adopt_signal(st, out[i]);
-            columns[c0 + i] = std::move(out[i]);
-            progress_report(st, clock, c0 + static_cast<int64_t>(i), total);
+    const point_outcome c = for_each_point(team, static_cast<int64_t>(plan.ready), [&](int w, int64_t i) {
+        sim_state& ws = *team.states[w];
+        signal_ptr out;
+        if (!d[i]) {
+            out = convolve_signals(ws, nullptr, &pulse);
+        } else if (ws.use_att) {
+            signal_ptr A = attenuate_spectrum(ws, *plan.kept[i], d[i]->start, d[i]->n, 0);
+            out = convolve_with_spectrum(ws, d[i].get(), &pulse, A);
+        } else {
+            out = convolve_with_kept(ws, *d[i], pulse, *plan.kept[i]);
         }
-    }
-    return total;
+        d[i].reset();
+        hand_over(out);
+        columns[i] = std::move(out);
+    }, [&](int64_t i, int64_t) { progress_report(st, clock, i, total); });
+
+    const int64_t done = c.first_failed;
+    int64_t allocated = a.allocs_before(done) + c.allocs_before(done);
+    for (int64_t i = 0; i < done; ++i) allocated += plan.made_count[i];
+    allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(done), S);
+    settle_columns(st, columns, done, allocated);
+    return done;
 }
 
 }  // namespace
@@ -156,14 +159,16 @@ void cmd_calc_h(simulator& st, const command_args& a) {
         return (s.use_att && h) ? attenuated_response(s, std::move(h)) : std::move(h);
     };
     const int threads = point_threads(st, total);
-    int64_t j = threads > 1 ? parallel_columns(st, threads, columns, clock, column) : 0;
+    std::unique_ptr<point_workers> team;
+    if (threads > 1) team = std::make_unique<point_workers>(st, threads);
+    int64_t j = team ? parallel_columns(st, *team, columns, clock, column) : 0;
     point_scratch scratch;
     for (; j < total; ++j) {
         columns[j] = column(st, j, scratch);
         progress_report(st, clock, j, total);
     }
     time_used_report(st, clock, 21);
-    write_field_result(st, columns, first_fs(st, columns));
+    write_field_result(st, columns, first_fs(st, columns), team.get());
 }
 
 void cmd_calc_hp(simulator& st, const command_args& a) {
@@ -180,9 +185,11 @@ void cmd_calc_hp(simulator& st, const command_args& a) {
     std::vector<signal_ptr> columns(points.size());
     const int64_t total = static_cast<int64_t>(points.size());
     const int threads = point_threads(st, total);
+    std::unique_ptr<point_workers> team;
+    if (threads > 1) team = std::make_unique<point_workers>(st, threads);
     int64_t j = 0;
-    if (threads > 1)
-        j = parallel_pulse_columns(st, threads, columns, clock, *pulse, S,
+    if (team)
+        j = parallel_pulse_columns(st, *team, columns, clock, *pulse, S,
                                    [&](sim_state& s, int64_t i, point_scratch& scratch) {
                                        return point_response(s, ap, points[i], scratch);
                                    });
@@ -196,7 +203,7 @@ void cmd_calc_hp(simulator& st, const command_args& a) {
     time_used_report(st, clock, 25);
     pulse.reset();
     S.reset();
-    write_field_result(st, columns, first_fs(st, columns));
+    write_field_result(st, columns, first_fs(st, columns), team.get());
 }
 
 void cmd_calc_hhp(simulator& st, const command_args& a) {
@@ -219,9 +226,11 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
     std::vector<signal_ptr> columns(points.size());
     const int64_t total = static_cast<int64_t>(points.size());
     const int threads = point_threads(st, total);
+    std::unique_ptr<point_workers> team;
+    if (threads > 1) team = std::make_unique<point_workers>(st, threads);
     int64_t j = 0;
-    if (threads > 1)
-        j = parallel_pulse_columns(st, threads, columns, clock, *pulse, S,
+    if (team)
+        j = parallel_pulse_columns(st, *team, columns, clock, *pulse, S,
                                    [&](sim_state& s, int64_t i, point_scratch& scratch) {
                                        signal_ptr h1 = point_response(s, tx, points[i], scratch);
                                        signal_ptr h2 = same ? nullptr : point_response(s, rx, points[i], scratch);
@@ -242,7 +251,7 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
     time_used_report(st, clock, 33);
     pulse.reset();
     S.reset();
-    write_field_result(st, columns, first_fs(st, columns));
+    write_field_result(st, columns, first_fs(st, columns), team.get());
 }
 
 }  // namespace ekvara

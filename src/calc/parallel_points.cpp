@@ -2,20 +2,20 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <system_error>
-#include <thread>
 
 #include "calc/attenuation.h"
+#include "base/thread_count.h"
 
 namespace ekvara {
 
 int point_threads(const sim_state& st, int64_t items) {
-    const int threads = st.worker_threads < 1 ? 1 : (st.worker_threads > 64 ? 64 : st.worker_threads);
+    const int threads = st.worker_threads < 1 ? 1
+                        : (st.worker_threads > max_worker_threads ? max_worker_threads : st.worker_threads);
     if (st.debug || threads == 1 || items < 4 * static_cast<int64_t>(threads)) return 1;
     return threads;
 }
-
-int64_t chunk_points(int threads) { return 32 * static_cast<int64_t>(threads); }
 
 void copy_settings(sim_state& to, const sim_state& from) {
     to.use_rectangles = from.use_rectangles;
@@ -47,68 +47,147 @@ point_workers::point_workers(const sim_state& st, int threads)
         states.push_back(std::make_unique<sim_state>());
         copy_settings(*states.back(), st);
     }
-}
-
-void for_each_point(point_workers& workers, int threads, int64_t count,
-                    const std::function<void(int, int64_t)>& item, std::vector<char>& failed,
-                    std::vector<int64_t>& allocs) {
-    failed.assign(static_cast<std::size_t>(count), 0);
-    allocs.assign(static_cast<std::size_t>(count), 0);
-    // Items are handed out one at a time: their costs differ from point to point. Which thread
-    // computes an item does not matter to its result.
-    std::atomic<int64_t> next{0};
-    auto run = [&](int w) {
-        sim_state& ws = *workers.states[static_cast<std::size_t>(w)];
-        for (int64_t i = next++; i < count; i = next++) {
-            const uint32_t before = static_cast<uint32_t>(ws.signal_count);
-            try {
-                item(w, i);
-            } catch (...) {
-                failed[static_cast<std::size_t>(i)] = 1;
-            }
-            allocs[static_cast<std::size_t>(i)] = static_cast<uint32_t>(ws.signal_count) - before;
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(threads - 1));
     // A thread the system refuses only leaves more items to the others.
     for (int w = 1; w < threads; ++w) {
         try {
-            pool.emplace_back(run, w);
+            helpers_.emplace_back(&point_workers::serve, this, w);
         } catch (const std::system_error&) {
             break;
         }
     }
-    run(0);
-    for (std::thread& t : pool) t.join();
 }
 
-kept_spectra plan_kept_spectra(const sim_state& st, sim_state& spectra, const signal& pulse,
-                               const signal* S, const std::vector<signal_ptr>& d,
-                               const std::vector<char>& failed) {
-    const std::size_t n = d.size();
+point_workers::~point_workers() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+}
+
+void point_workers::serve(int w) {
+    uint64_t seen = 0;
+    for (;;) {
+        const std::function<void(int)>* body;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            wake_.wait(hold, [&] { return stopping_ || round_ != seen; });
+            if (stopping_) return;
+            seen = round_;
+            body = body_;
+        }
+        (*body)(w);
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            --busy_;
+        }
+        done_.notify_one();
+    }
+}
+
+void point_workers::run(const std::function<void(int)>& body) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        body_ = &body;
+        busy_ = static_cast<int>(helpers_.size());
+        ++round_;
+    }
+    wake_.notify_all();
+    body(0);
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [&] { return busy_ == 0; });
+    body_ = nullptr;
+}
+
+int64_t point_outcome::allocs_before(int64_t end) const {
+    int64_t n = 0;
+    for (int64_t i = 0; i < end; ++i) n += allocs[static_cast<std::size_t>(i)];
+    return n;
+}
+
+point_outcome for_each_point(point_workers& team, int64_t count,
+                             const std::function<void(int, int64_t)>& item,
+                             const std::function<void(int64_t, int64_t)>& in_order) {
+    point_outcome out;
+    const std::size_t n = static_cast<std::size_t>(count);
+    out.failed.assign(n, 0);
+    out.allocs.assign(n, 0);
+    std::unique_ptr<std::atomic<char>[]> finished(new std::atomic<char>[n]());
+    std::atomic<int64_t> next{0};
+    std::atomic<int64_t> stop_at{count};  // no item from here on is started
+    int64_t reported = 0;                 // items handed to in_order (calling thread only)
+    std::exception_ptr in_order_failure;
+
+    auto stop_before = [&](int64_t i) {
+        int64_t seen = stop_at.load();
+        while (i < seen && !stop_at.compare_exchange_weak(seen, i)) {
+        }
+    };
+    auto report_finished = [&] {
+        while (reported < count && finished[static_cast<std::size_t>(reported)].load(std::memory_order_acquire) &&
+               !out.failed[static_cast<std::size_t>(reported)])
+        {
+            in_order(reported, out.allocs[static_cast<std::size_t>(reported)]);
+            ++reported;
+        }
+    };
+    const std::function<void(int)> body = [&](int w) {
+        sim_state& ws = *team.states[static_cast<std::size_t>(w)];
+        for (int64_t i = next++; i < count && i < stop_at.load(); i = next++) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            const uint32_t before = static_cast<uint32_t>(ws.signal_count);
+            try {
+                item(w, i);
+            } catch (...) {
+                out.failed[k] = 1;
+                stop_before(i + 1);
+            }
+            out.allocs[k] = static_cast<uint32_t>(ws.signal_count) - before;
+            finished[k].store(1, std::memory_order_release);
+            if (w == 0 && in_order && !in_order_failure) {
+                try {
+                    report_finished();
+                } catch (...) {
+                    in_order_failure = std::current_exception();
+                    stop_before(0);
+                }
+            }
+        }
+    };
+    team.run(body);
+    if (in_order_failure) std::rethrow_exception(in_order_failure);
+    if (in_order) report_finished();
+    out.first_failed = count;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (out.failed[k]) {
+            out.first_failed = static_cast<int64_t>(k);
+            break;
+        }
+    }
+    return out;
+}
+
+kept_spectra plan_kept_spectra(sim_state& spectra, const signal& pulse, const signal* S,
+                               const std::vector<spectrum_use>& uses, std::size_t ready) {
+    const std::size_t n = uses.size();
     kept_spectra plan;
     plan.made.resize(n);
     plan.made_count.assign(n, 0);
     plan.kept.assign(n, nullptr);
-    plan.ready = n;
+    plan.ready = ready;
     const signal* current = S;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (failed[i]) {
-            plan.ready = i;
-            break;
-        }
-        if (!d[i]) continue;
+    for (std::size_t i = 0; i < ready; ++i) {
+        const spectrum_use& u = uses[i];
+        if (u.total == 0) continue;
         const uint32_t before = static_cast<uint32_t>(spectra.signal_count);
         try {
-            const int64_t total_i = int64_t{d[i]->n} + pulse.n;
             if (!current) {
-                plan.made[i] = signal_spectrum(spectra, pulse, next_pow2(spectra, total_i, 0));
+                plan.made[i] = signal_spectrum(spectra, pulse, next_pow2(spectra, u.total, 0));
                 current = plan.made[i].get();
             }
-            const int64_t need = st.use_att ? attenuated_length(st, pulse, d[i]->start, d[i]->n, 0) : total_i;
-            if (current->n < need) {
-                plan.made[i] = signal_spectrum(spectra, pulse, next_pow2(spectra, need, 0));
+            if (current->n < u.need) {
+                plan.made[i] = signal_spectrum(spectra, pulse, next_pow2(spectra, u.need, 0));
                 current = plan.made[i].get();
             }
         } catch (...) {
@@ -121,8 +200,38 @@ kept_spectra plan_kept_spectra(const sim_state& st, sim_state& spectra, const si
     return plan;
 }
 
+std::vector<spectrum_use> pulse_uses(const sim_state& st, const signal& pulse,
+                                     const std::vector<signal_ptr>& d, std::size_t& ready) {
+    std::vector<spectrum_use> uses(d.size());
+    for (std::size_t i = 0; i < ready; ++i) {
+        if (!d[i]) continue;
+        uses[i].total = int64_t{d[i]->n} + pulse.n;
+        try {
+            uses[i].need = st.use_att ? attenuated_length(st, pulse, d[i]->start, d[i]->n, 0) : uses[i].total;
+        } catch (...) {
+            ready = i;
+            break;
+        }
+    }
+    return uses;
+}
+
+int keep_planned_spectrum(sim_state& st, kept_spectra& plan, std::size_t end, signal_ptr& S) {
+    int adopted = 0;
+    for (std::size_t i = end; i-- > 0;) {
+        if (!plan.made[i]) continue;
+        S.reset();
+        adopt_signal(st, plan.made[i]);
+        S = std::move(plan.made[i]);
+        adopted = 1;
+        break;
+    }
+    for (signal_ptr& s : plan.made) s.reset();
+    return adopted;
+}
+
 void count_signals(sim_state& st, int64_t n) {
-    st.signal_count = static_cast<int32_t>(static_cast<uint32_t>(st.signal_count) + static_cast<uint32_t>(n));
+    st.signal_count = static_cast<int32_t>(static_cast<uint32_t>(st.signal_count) + static_cast<uint64_t>(n));
 }
 
 }  // namespace ekvara

@@ -1,12 +1,16 @@
-// Running the per-point work of a field calculation on several threads. Each thread computes
-// in its own worker state (the calculation's settings, its own signal accounting, no host),
-// so that nothing a thread does touches the caller's state; finished signals are moved into
-// the caller's accounting in point order on the calling thread (adopt_signal).
+// Running the per-point work of a calculation on several threads. A team of threads lives for
+// one calculation; each member computes in its own worker state (the calculation's settings,
+// its own signal accounting, no host), so that nothing a thread does touches the caller's
+// state. Signals handed from one thread to another travel detached from every accounting
+// (detach_signal); the calling thread joins them to its own (adopt_signal) or releases them.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/sim_state.h"
@@ -19,46 +23,91 @@ namespace ekvara {
 // few points to share; worker_threads otherwise.
 int point_threads(const sim_state& st, int64_t items);
 
-// Points per chunk of a parallel loop on `threads` threads: enough per thread to outweigh the
-// start of the threads, few enough to keep the chunk's signals small.
-int64_t chunk_points(int threads);
-
-// One worker state and point scratch per thread, for the lifetime of a calculation. Every
-// signal made in a worker state must be released or adopted before the set goes.
-struct point_workers {
-    point_workers(const sim_state& st, int threads);
-    std::vector<std::unique_ptr<sim_state>> states;
-    std::vector<point_scratch> scratch;
-};
-
 // A state with the calculation settings of `from` (medium, attenuation, timing, calc_kind),
 // no debug output, no host and its own zero accounting; a print in it throws
 // print_needs_caller, which makes the point fail there and be redone by the caller.
 void copy_settings(sim_state& to, const sim_state& from);
 
-// Calls item(w, i) for every i < count, spread over `threads` threads (the calling thread is
-// one of them); w < threads names the worker whose state and scratch the item may use. A
-// throwing item is recorded as failed[i] = 1 (failed is resized to count, 0 elsewhere) and
-// the others go on: the caller redoes a failed item on its own state to report it. allocs[i]
-// receives the signals the item allocated in its worker state.
-void for_each_point(point_workers& workers, int threads, int64_t count,
-                    const std::function<void(int, int64_t)>& item, std::vector<char>& failed,
-                    std::vector<int64_t>& allocs);
+// The threads of one calculation: threads - 1 helpers, started once and waiting between
+// loops, and the calling thread as member 0. One worker state and point scratch per member.
+// Every signal made in a worker state must be released, detached or adopted before the team
+// goes.
+struct point_workers {
+    point_workers(const sim_state& st, int threads);
+    ~point_workers();
+    point_workers(const point_workers&) = delete;
+    point_workers& operator=(const point_workers&) = delete;
 
-// Step (B) of a chunk whose responses d[i] are convolved with `pulse` through a kept
-// spectrum: on the calling thread, in point order, the spectrum each point uses. It starts as
-// S (made at the first point with a response when S is absent) and grows exactly where the
-// sequential loop grows it: to the attenuated length with frequency-dependent attenuation,
-// else to d.n + pulse.n. New spectra are made in `spectra`, a state aside that never prints.
-struct kept_spectra {
-    std::vector<signal_ptr> made;       // the kept spectrum point i leaves behind, if new
-    std::vector<int64_t> made_count;    // spectra allocated for point i
-    std::vector<const signal*> kept;    // the spectrum point i is convolved with
-    std::size_t ready = 0;              // points before the first failed one
+    std::vector<std::unique_ptr<sim_state>> states;
+    std::vector<point_scratch> scratch;
+
+    // Runs body(w) on every member at once (w = 0 on the calling thread) and returns when all
+    // have returned. body must not throw.
+    void run(const std::function<void(int)>& body);
+
+  private:
+    void serve(int w);
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(int)>* body_ = nullptr;
+    uint64_t round_ = 0;
+    int busy_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> helpers_;
 };
-kept_spectra plan_kept_spectra(const sim_state& st, sim_state& spectra, const signal& pulse,
-                               const signal* S, const std::vector<signal_ptr>& d,
-                               const std::vector<char>& failed);
+
+// How the items of a loop went.
+struct point_outcome {
+    std::vector<char> failed;     // 1 for an item that threw
+    std::vector<int64_t> allocs;  // signals each item allocated in its worker state
+    int64_t first_failed = 0;     // the first failed item; the item count when none failed
+
+    // Signals allocated by items 0 .. end-1.
+    int64_t allocs_before(int64_t end) const;
+};
+
+// Calls item(w, i) for every i < count on the team, handed out one at a time in increasing
+// order (costs differ from point to point; which member computes an item does not matter to
+// its result); w names the member whose worker state and scratch the item uses. A throwing
+// item is recorded as failed and no item after it is started: the caller redoes it on its own
+// state to report it. `in_order`, when given, is called on the calling thread as
+// in_order(i, allocs[i]) for i = 0, 1, ... as soon as items 0 .. i have all finished, up to
+// the first failed one (progress reports, sums in point order); if it throws, no further item starts and the exception propagates
+// once the team is idle. Signals an item leaves for others must be detached.
+point_outcome for_each_point(point_workers& team, int64_t count,
+                             const std::function<void(int, int64_t)>& item,
+                             const std::function<void(int64_t, int64_t)>& in_order = nullptr);
+
+// The kept pulse spectrum of a loop whose items are convolved with `pulse`, planned on the
+// calling thread in item order: which spectrum each item uses. It starts as S (made at the
+// first item that uses one, of next_pow2(total), when S is absent) and is replaced by one of
+// next_pow2(need) wherever an item needs more than it has: exactly where the plain loop
+// replaces it. New spectra are made in `spectra`, a state aside that never prints.
+struct spectrum_use {
+    int64_t total = 0;  // samples of the convolution; 0 for an item that uses no spectrum
+    int64_t need = 0;   // samples the kept spectrum must have for it
+};
+struct kept_spectra {
+    std::vector<signal_ptr> made;       // the kept spectrum item i leaves behind, if new
+    std::vector<int64_t> made_count;    // spectra allocated for item i
+    std::vector<const signal*> kept;    // the spectrum item i is convolved with
+    std::size_t ready = 0;              // items before the first failed one
+};
+kept_spectra plan_kept_spectra(sim_state& spectra, const signal& pulse, const signal* S,
+                               const std::vector<spectrum_use>& uses, std::size_t ready);
+
+// The uses of responses d[i] (absent: none) convolved with `pulse`, with the attenuated
+// length where st has attenuation on, for the items before `ready`. An item whose length is
+// out of range lowers `ready` to it: the plain loop fails there.
+std::vector<spectrum_use> pulse_uses(const sim_state& st, const signal& pulse,
+                                     const std::vector<signal_ptr>& d, std::size_t& ready);
+
+// The kept spectrum after items 0 .. end-1: the last one made for them replaces S and joins
+// st's accounting (adopt_signal, which takes a serial: returns 1 then, else 0); the other
+// spectra made are released.
+int keep_planned_spectrum(sim_state& st, kept_spectra& plan, std::size_t end, signal_ptr& S);
 
 // Advances st's serial count by n, as n signals allocated elsewhere on its behalf would.
 void count_signals(sim_state& st, int64_t n);

@@ -69,91 +69,90 @@ void write_signal_result(sim_state& st, const signal& s) {
     st.io->create_result(1, 1, 1)[0] = s.start / s.fs;
 }
 
-// The scatterer sum of calc_scat on `threads` threads, in chunks: (A) the echoes of the
-// scatterers in parallel; with attenuation (B) on this thread, in scatterer order, the kept
-// pulse spectrum each echo uses, grown where the plain loop grows it (new ones made aside),
-// and (C) the attenuated convolutions in parallel; (D) on this thread, in scatterer order,
-// each echo joins st's accounting together with the responses the plain loop still holds at
-// that moment, and is added to the sum, so that the sum is built in the same order and a
-// failed addition reports what the plain loop reports. Stops at the first scatterer whose
+// The scatterer sum of calc_scat on the team: (A) the echoes of the scatterers in parallel;
+// with attenuation, in chunks, (B) on this thread, in scatterer order, the kept pulse spectrum
+// each echo uses, grown where the plain loop grows it (new ones made aside), and (C) the
+// attenuated convolutions in parallel. As the echoes finish, this thread takes each one in
+// scatterer order into st's accounting, together with the responses the plain loop still
+// holds at that moment, and adds it to the sum, so that the sum is built in the same order and
+// a failed addition reports what the plain loop reports. Stops at the first scatterer whose
 // calculation failed and returns its index (m when none did): the caller goes on from there
 // on its own state, which repeats the failure with its report.
-int64_t parallel_scat_sum(sim_state& st, int threads, const aperture& tx, const aperture& rx,
+int64_t parallel_scat_sum(sim_state& st, point_workers& team, const aperture& tx, const aperture& rx,
                           const scatterer_set& sc, const signal& p2, signal_ptr& S, signal_ptr& sum,
                           progress_clock& clock) {
     const int64_t m = static_cast<int64_t>(sc.points.size());
     const bool same = &rx == &tx;
-    point_workers workers(st, threads);
+    // Without attenuation every echo is finished in one pass; with it, chunks bound the
+    // responses that wait for their spectrum.
+    const int64_t chunk = st.use_att ? 64 * static_cast<int64_t>(team.states.size()) : m;
     sim_state spectra;  // where the new kept spectra are made before their scatterer is reached
     copy_settings(spectra, st);
-    std::vector<char> failed;
-    std::vector<char> failed_conv;
-    std::vector<int64_t> allocs;
-    std::vector<int64_t> allocs_conv;
-    for (int64_t c0 = 0; c0 < m; c0 += chunk_points(threads)) {
-        const std::size_t n = static_cast<std::size_t>(std::min(chunk_points(threads), m - c0));
+    for (int64_t c0 = 0; c0 < m; c0 += chunk) {
+        const std::size_t n = static_cast<std::size_t>(std::min(chunk, m - c0));
         std::vector<signal_ptr> h1(n);
         std::vector<signal_ptr> h2(n);
-        std::vector<signal_ptr> d(n);
         std::vector<signal_ptr> echo(n);
-        for_each_point(workers, threads, static_cast<int64_t>(n), [&](int w, int64_t i) {
-            sim_state& ws = *workers.states[w];
-            const point3& P = sc.points[static_cast<std::size_t>(c0 + i)];
-            h1[i] = point_response(ws, tx, P, workers.scratch[w]);
-            if (!same) h2[i] = point_response(ws, rx, P, workers.scratch[w]);
-            const signal* receive = same ? h1[i].get() : h2[i].get();
-            if (!h1[i] || !receive) return;
-            d[i] = convolve_signals(ws, h1[i].get(), receive);
-            if (!ws.use_att) scale_samples(*d[i], sc.amplitudes[static_cast<std::size_t>(c0 + i)]);
-        }, failed, allocs);
-
-        std::size_t ready = n;
         kept_spectra plan;  // without attenuation no spectrum is kept: nothing is made
         plan.made.resize(n);
         plan.made_count.assign(n, 0);
-        if (st.use_att) {
-            plan = plan_kept_spectra(st, spectra, p2, S.get(), d, failed);
-            ready = plan.ready;
-            const std::vector<const signal*>& kept = plan.kept;
-            for_each_point(workers, threads, static_cast<int64_t>(ready), [&](int w, int64_t i) {
-                if (!d[i]) return;
-                sim_state& ws = *workers.states[w];
-                signal_ptr A = attenuate_spectrum(ws, *kept[i], d[i]->start, d[i]->n, 0);
-                echo[i] = convolve_with_spectrum(ws, d[i].get(), &p2, A);
-                A.reset();
-                scale_samples(*echo[i], sc.amplitudes[static_cast<std::size_t>(c0 + i)]);
-            }, failed_conv, allocs_conv);
-        } else {
-            failed_conv.assign(n, 0);
-            allocs_conv.assign(n, 0);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (failed[i]) {
-                    ready = i;
-                    break;
-                }
-                echo[i] = std::move(d[i]);
-            }
-        }
+        point_outcome a;
 
-        std::vector<signal_ptr>& made = plan.made;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i >= ready || failed_conv[i]) return c0 + static_cast<int64_t>(i);
-            d[i].reset();
+        // Item i of the chunk joins st and the sum; a_allocs and c_allocs signals were made for
+        // it in the two parallel steps.
+        auto add_echo = [&](int64_t i, int64_t a_allocs, int64_t c_allocs) {
             int64_t adopted = 0;
-            for (signal_ptr* s : {&made[i], &h1[i], &h2[i], &echo[i]}) {
+            if (plan.made[i]) {
+                S.reset();
+                adopt_signal(st, plan.made[i]);
+                S = std::move(plan.made[i]);
+                adopted = 1;
+            }
+            for (signal_ptr* s : {&h1[i], &h2[i], &echo[i]}) {
                 adopted += *s ? 1 : 0;
                 adopt_signal(st, *s);
             }
-            if (made[i]) {
-                S.reset();
-                S = std::move(made[i]);
-            }
-            count_signals(st, allocs[i] + plan.made_count[i] + allocs_conv[i] - adopted);
+            count_signals(st, a_allocs + plan.made_count[i] + c_allocs - adopted);
             accumulate(st, sum, std::move(echo[i]));
             h1[i].reset();
             h2[i].reset();
-            progress_report(st, clock, c0 + static_cast<int64_t>(i), m);
+            progress_report(st, clock, c0 + i, m);
+        };
+
+        a = for_each_point(team, static_cast<int64_t>(n), [&](int w, int64_t i) {
+            sim_state& ws = *team.states[w];
+            const point3& P = sc.points[static_cast<std::size_t>(c0 + i)];
+            h1[i] = point_response(ws, tx, P, team.scratch[w]);
+            if (!same) h2[i] = point_response(ws, rx, P, team.scratch[w]);
+            const signal* receive = same ? h1[i].get() : h2[i].get();
+            if (h1[i] && receive) {
+                echo[i] = convolve_signals(ws, h1[i].get(), receive);
+                if (!ws.use_att) scale_samples(*echo[i], sc.amplitudes[static_cast<std::size_t>(c0 + i)]);
+            }
+            for (signal_ptr* s : {&h1[i], &h2[i], &echo[i]}) detach_signal(*s);
+        }, [&](int64_t i, int64_t allocs) {
+            if (!st.use_att) add_echo(i, allocs, 0);
+        });
+        if (!st.use_att) {
+            if (a.first_failed < static_cast<int64_t>(n)) return c0 + a.first_failed;
+            continue;
         }
+
+        std::size_t ready = static_cast<std::size_t>(a.first_failed);
+        const std::vector<spectrum_use> uses = pulse_uses(st, p2, echo, ready);
+        plan = plan_kept_spectra(spectra, p2, S.get(), uses, ready);
+        const std::vector<const signal*>& kept = plan.kept;
+        const point_outcome c = for_each_point(team, static_cast<int64_t>(plan.ready), [&](int w, int64_t i) {
+            if (!echo[i]) return;
+            sim_state& ws = *team.states[w];
+            signal_ptr A = attenuate_spectrum(ws, *kept[i], echo[i]->start, echo[i]->n, 0);
+            signal_ptr e = convolve_with_spectrum(ws, echo[i].get(), &p2, A);
+            A.reset();
+            scale_samples(*e, sc.amplitudes[static_cast<std::size_t>(c0 + i)]);
+            detach_signal(e);
+            echo[i] = std::move(e);
+        }, [&](int64_t i, int64_t allocs) { add_echo(i, a.allocs[i], allocs); });
+        if (c.first_failed < static_cast<int64_t>(n)) return c0 + c.first_failed;
     }
     return m;
 }
@@ -178,8 +177,10 @@ void cmd_calc_scat(simulator& st, const command_args& a) {
     signal_ptr sum;
     const int threads = point_threads(st, static_cast<int64_t>(m));
     std::size_t k = 0;
-    if (threads > 1)
-        k = static_cast<std::size_t>(parallel_scat_sum(st, threads, tx, rx, sc, *p2, S, sum, clock));
+    if (threads > 1) {
+        point_workers team(st, threads);
+        k = static_cast<std::size_t>(parallel_scat_sum(st, team, tx, rx, sc, *p2, S, sum, clock));
+    }
     point_scratch scratch;
     for (; k < m; ++k) {
         const point3& P = sc.points[k];

@@ -2,17 +2,13 @@
 // (5020) and options by name (5050).
 #include <cstddef>
 #include <string>
-#include <thread>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 #include "aperture/aperture_table.h"
 #include "base/args.h"
 #include "base/convert.h"
 #include "base/messages.h"
 #include "base/print.h"
+#include "base/thread_count.h"
 #include "commands/banner.h"
 #include "commands/general_commands.h"
 
@@ -53,20 +49,6 @@ void warn_new_fs(const sim_state& st) {
     if (!st.quiet) host_printf(st, "%s", new_fs_warning);
 }
 
-// The cores the point loops may use, 1 when the library cannot tell, at most 64. On Linux the
-// process's own CPU set counts (a host started under taskset or in a container with pinned
-// cores gets no more threads than it has cores).
-int32_t machine_threads() {
-    unsigned n = std::thread::hardware_concurrency();
-#ifdef __linux__
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
-        n = static_cast<unsigned>(CPU_COUNT(&cores));
-#endif
-    return n < 1 ? 1 : (n > 64 ? 64 : static_cast<int32_t>(n));
-}
-
 // Every field of the state at the start of a session.
 void reset_state(simulator& st, bool quiet) {
     st.apertures.clear();
@@ -89,7 +71,6 @@ void reset_state(simulator& st, bool quiet) {
     st.show_times_interval = 5;
     st.quiet = quiet ? 1 : 0;
     st.calc_kind = 0;
-    st.worker_threads = machine_threads();
 }
 
 }  // namespace
@@ -104,6 +85,9 @@ void cmd_ekvara_init(simulator& st, const command_args& a) {
     const bool quiet = mode < 0;
     if (!quiet) print_banner(st);
     reset_state(st, quiet);
+    std::string warning;
+    st.worker_threads = session_threads(warning);
+    if (!quiet && !warning.empty()) host_printf(st, "%s", warning.c_str());
 }
 
 // 5002: ekvara_end. Frees every aperture in slot order and returns to the uninitialised

@@ -85,6 +85,18 @@ signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) {
     return s;
 }
 
+void trim_storage(signal& s) {
+    if (s.data.size() <= static_cast<std::size_t>(s.n)) return;
+    s.data.resize(static_cast<std::size_t>(s.n));
+    s.data.shrink_to_fit();
+}
+
+void detach_signal(signal_ptr& s) {
+    if (!s || s->owner == nullptr) return;
+    s->owner->bytes_in_use -= s->bytes;
+    s->owner = nullptr;
+}
+
 void adopt_signal(sim_state& to, signal_ptr& s) {
     if (!s) return;
     if (s->owner != nullptr) s->owner->bytes_in_use -= s->bytes;

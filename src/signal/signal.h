@@ -87,6 +87,15 @@ signal_ptr convolve_with_spectrum(sim_state& st, const signal* a, const signal* 
 // calculations can share it: kept.n must be at least a.n + b.n (the index error otherwise).
 signal_ptr convolve_with_kept(sim_state& st, const signal& a, const signal& b, const signal& kept);
 
+// Drops the storage of s beyond its n samples in use (a transform result keeps the transform's
+// full length); its accounted bytes stay as they are. For signals kept a while, in numbers.
+void trim_storage(signal& s);
+
+// Takes s out of its owner's accounting (the owner's bytes_in_use drops by its bytes), so that
+// its release accounts and prints nothing and any thread may release it; adopt_signal brings
+// it into an accounting again. Runs on the thread that uses the owner. A null s is left alone.
+void detach_signal(signal_ptr& s);
+
 // Moves s, made in another state's accounting, into to's: its bytes leave the old owner's
 // bytes_in_use and join to's, and it takes the next serial of to. Prints nothing; the old
 // owner must not be in use elsewhere at the time. A null s is left alone.

@@ -1,5 +1,8 @@
 #include "support/fake_host.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "commands/dispatch.h"
 
 namespace ekvara::testing {
@@ -67,6 +70,12 @@ double* fake_host::create_result(int slot, std::size_t rows, std::size_t cols) {
     m.cols = cols;
     m.data.assign(rows * cols, 0.0);
     return m.data.data();
+}
+
+double* fake_host::create_unfilled_result(int slot, std::size_t rows, std::size_t cols) {
+    double* out = create_result(slot, rows, cols);
+    std::fill(out, out + rows * cols, std::numeric_limits<double>::quiet_NaN());
+    return out;
 }
 
 bool fake_host::call(simulator& st, std::initializer_list<arg> args) {

@@ -54,6 +54,8 @@ class fake_host : public host {
         return now;
     }
     double* create_result(int slot, std::size_t rows, std::size_t cols) override;
+    // Unfilled storage holds NaN, so that a value the command forgets to write shows.
+    double* create_unfilled_result(int slot, std::size_t rows, std::size_t cols) override;
 
     std::string printed;                 // everything printed, in order
     std::vector<std::string> evaluated;  // scripts handed to the host

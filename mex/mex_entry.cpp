@@ -127,11 +127,23 @@ struct mex_host : ekvara::host {
     long long clock_seconds() override { return static_cast<long long>(std::time(nullptr)); }
 
     double* create_result(int slot, std::size_t rows, std::size_t cols) override {
+        return make_result(slot, rows, cols, true);
+    }
+    double* create_unfilled_result(int slot, std::size_t rows, std::size_t cols) override {
+        return make_result(slot, rows, cols, false);
+    }
+
+    // Result `slot` as a new real double matrix, zero-filled or with its values left for the
+    // command to write. A slot the caller did not ask for gets scratch storage.
+    double* make_result(int slot, std::size_t rows, std::size_t cols, bool zeroed) {
         if (slot == 0 || (slot > 0 && slot < nlhs)) {
             const std::size_t k = static_cast<std::size_t>(slot);
             if (made[k]) mxDestroyArray(plhs[k]);
             made[k] = 0;
-            plhs[k] = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+            const mwSize m = static_cast<mwSize>(rows);
+            const mwSize n = static_cast<mwSize>(cols);
+            plhs[k] = zeroed ? mxCreateDoubleMatrix(m, n, mxREAL)
+                             : mxCreateUninitNumericMatrix(m, n, mxDOUBLE_CLASS, mxREAL);
             made[k] = 1;
             return mxGetPr(plhs[k]);
         }

@@ -83,6 +83,27 @@ signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P, po
     return sum;
 }
 
+signal_ptr selected_element_response(sim_state& st, const aperture& ap, const point3& P, int32_t e,
+                                     const std::vector<double>& delays, const std::vector<double>& apods,
+                                     point_scratch& scratch) {
+    const std::size_t i = static_cast<std::size_t>(e);
+    const physical_element& el = ap.physical[i];
+    // The rectangle sum skips an element of weight 0 entirely, and a sum of one element is
+    // that element's signal itself.
+    signal_ptr sum;
+    if (ap.has_rect && apods[i] != 0.0 && !el.rects.empty())
+        sum = element_rect_response(st, ap, el, P, delays[i], apods[i], st.accurate_time_calc != 0,
+                                    st.calc_kind > 0, scratch.rect);
+    // The line sum has rules of its own for weights of 0: it is given the masked weights.
+    if (ap.has_lines) {
+        std::vector<double>& masked = scratch.apods;
+        masked.assign(ap.physical.size(), 0.0);
+        masked[i] = apods[i];
+        accumulate(st, sum, line_aperture_response(st, ap, P, delays, masked, scratch.lines));
+    }
+    return sum;
+}
+
 signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P) {
     point_scratch scratch;
     return point_response(st, ap, P, scratch);

@@ -29,4 +29,12 @@ struct point_scratch {
 };
 signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P, point_scratch& scratch);
 
+// The response at P of physical element e of `ap` alone, with the focusing delay and weight
+// the time lines give it there (delays[e], apods[e], from element_delays_and_apodization at
+// P; not scratch's own vectors): what point_response gives, bit for bit, when the time lines
+// give every other element the weight 0. Absent when nothing contributes.
+signal_ptr selected_element_response(sim_state& st, const aperture& ap, const point3& P, int32_t e,
+                                     const std::vector<double>& delays, const std::vector<double>& apods,
+                                     point_scratch& scratch);
+
 }  // namespace ekvara

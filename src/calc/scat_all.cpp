@@ -1,8 +1,12 @@
 // The full synthetic-aperture data set of a scatterer phantom: the received signal of every
 // (transmit element, receive element) pair, each element acting alone, optionally decimated.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "aperture/aperture_table.h"
@@ -15,6 +19,7 @@
 #include "calc/calc_commands.h"
 #include "calc/calc_common.h"
 #include "calc/element_response.h"
+#include "calc/parallel_points.h"
 #include "calc/progress.h"
 #include "calc/scat_common.h"
 #include "calc/scatterer_order.h"
@@ -41,7 +46,204 @@ struct scatterer_work {
         for (signal_ptr& s : tx_conv) s.reset();
         for (signal_ptr& s : rx_resp) s.reset();
     }
+    const std::vector<signal_ptr>& receive(bool one_aperture) const { return one_aperture ? tx_resp : rx_resp; }
 };
+
+// What a calculation of calc_scat_all works with.
+struct pair_job {
+    const aperture& tx;
+    const aperture& rx;
+    const scatterer_set& sc;
+    const signal& p2;
+    int32_t d;
+    bool one_aperture;
+    std::size_t n_tx;
+    std::size_t n_rx;
+};
+
+// With attenuation the pulse belongs to the whole round trip of a pair: the path that the
+// transmit response t and the receive response q describe.
+int64_t pair_need(const sim_state& st, const signal& p2, const signal& t, const signal& q) {
+    return attenuated_length(st, p2, 2 * static_cast<int64_t>(t.start), static_cast<int64_t>(p2.n) + t.n, q.n);
+}
+
+// scale * (q * X) on the decimated grid, X the transmit side of the pair: t's convolution with
+// the pulse, made here with the attenuated pulse spectrum A when attenuation is on (the
+// caller's t_conv otherwise).
+signal_ptr pair_echo(sim_state& st, const pair_job& job, const signal& t, const signal& q,
+                     const signal* t_conv, signal_ptr A, double scale) {
+    if (!st.use_att) return convolve_decimated(st, q, *t_conv, job.d, scale);
+    const signal_ptr X = convolve_with_spectrum(st, &t, &job.p2, A);
+    A.reset();
+    return convolve_decimated(st, q, *X, job.d, scale);
+}
+
+// The pairs of scatterer i, in the order the plain loop forms them: at the first scatterer
+// every (j, k); later ones every (j, k) for two apertures, and for one aperture (j, j) and then
+// each (j, k > j), whose echo serves (k, j) too (reciprocity: transmitting on j and receiving
+// on k gives the echo of transmitting on k and receiving on j).
+template <typename pair_fn>
+void for_each_pair(const pair_job& job, std::size_t i, pair_fn&& pair) {
+    const bool mirrored = job.one_aperture && i > 0;
+    for (std::size_t j = 0; j < job.n_tx; ++j)
+        for (std::size_t k = mirrored ? j : 0; k < job.n_rx; ++k) pair(j, k);
+}
+
+// The pair sums of calc_scat_all on the team, scatterers in chunks: (A) the element responses
+// of the chunk's scatterers in parallel; on this thread, in the plain loop's order, the kept
+// pulse spectrum each convolution uses (the transmit sides without attenuation, the pairs with
+// it), then without attenuation (B) the transmit sides in parallel; (C) the pair sums in
+// parallel, each pair (with its mirror, for one aperture) adding its echoes in scatterer
+// order. The sums are those of the plain loop bit for bit. Returns the first scatterer of a
+// chunk in which an element response or a planned spectrum failed (m when none did), with st
+// holding what the plain loop holds there: the caller goes on from there on its own state,
+// which repeats the failure with its report.
+int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& job, signal_ptr& S,
+                           std::vector<signal_ptr>& r, progress_clock& clock) {
+    const int64_t m = static_cast<int64_t>(job.sc.points.size());
+    const int64_t n_tx = static_cast<int64_t>(job.n_tx);
+    const int64_t n_rx = static_cast<int64_t>(job.n_rx);
+    const int64_t per = n_tx + (job.one_aperture ? 0 : n_rx);  // element responses per scatterer
+    const int64_t chunk = std::max<int64_t>(8, 4096 / (per + n_tx));
+    // The pair sums: (j, k) alone for two apertures, (j, k) with (k, j) for k >= j for one.
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    for (std::size_t j = 0; j < job.n_tx; ++j)
+        for (std::size_t k = job.one_aperture ? j : 0; k < job.n_rx; ++k) groups.emplace_back(j, k);
+    sim_state spectra;  // where the new kept spectra are made before their use is reached
+    copy_settings(spectra, st);
+
+    for (int64_t c0 = 0; c0 < m; c0 += chunk) {
+        const int64_t n = std::min(chunk, m - c0);
+        std::vector<scatterer_work> work(static_cast<std::size_t>(n));
+        for (scatterer_work& w : work) {
+            w.tx_resp.resize(job.n_tx);
+            w.tx_conv.resize(job.n_tx);
+            if (!job.one_aperture) w.rx_resp.resize(job.n_rx);
+        }
+        const point_outcome a = for_each_point(team, n * per, [&](int w, int64_t item) {
+            const int64_t i = item / per;
+            const int64_t e = item % per;
+            const point3& P = job.sc.points[c0 + i];
+            const bool transmit = e < n_tx;
+            signal_ptr s = element_response(*team.states[w], transmit ? job.tx : job.rx,
+                                            static_cast<int32_t>(transmit ? e : e - n_tx), P,
+                                            team.scratch[w]);
+            detach_signal(s);
+            (transmit ? work[i].tx_resp[e] : work[i].rx_resp[e - n_tx]) = std::move(s);
+        });
+        int64_t complete = a.first_failed / per;  // scatterers whose every step succeeded
+
+        // The uses of the kept spectrum in the plain loop's order; those of scatterer i start
+        // at first_use[i].
+        std::vector<spectrum_use> uses;
+        std::vector<int64_t> first_use(static_cast<std::size_t>(complete) + 1, 0);
+        for (int64_t i = 0; i < complete; ++i) {
+            first_use[i] = static_cast<int64_t>(uses.size());
+            const scatterer_work& w = work[i];
+            try {
+                if (!st.use_att) {
+                    for (const signal_ptr& t : w.tx_resp) {
+                        spectrum_use u;
+                        if (t) u.total = u.need = int64_t{t->n} + job.p2.n;
+                        uses.push_back(u);
+                    }
+                    continue;
+                }
+                for_each_pair(job, static_cast<std::size_t>(c0 + i), [&](std::size_t j, std::size_t k) {
+                    const signal* t = w.tx_resp[j].get();
+                    const signal* q = w.receive(job.one_aperture)[k].get();
+                    spectrum_use u;
+                    if (t && q) u.total = u.need = pair_need(st, job.p2, *t, *q);
+                    uses.push_back(u);
+                });
+            } catch (...) {
+                uses.resize(static_cast<std::size_t>(first_use[i]));
+                complete = i;
+            }
+        }
+        first_use[complete] = static_cast<int64_t>(uses.size());
+        kept_spectra plan = plan_kept_spectra(spectra, job.p2, S.get(), uses, uses.size());
+        while (first_use[complete] > static_cast<int64_t>(plan.ready)) --complete;
+
+        point_outcome b;
+        if (!st.use_att) {
+            b = for_each_point(team, complete * n_tx, [&](int w, int64_t item) {
+                const signal* t = work[item / n_tx].tx_resp[item % n_tx].get();
+                if (!t) return;
+                signal_ptr x = convolve_with_kept(*team.states[w], *t, job.p2, *plan.kept[item]);
+                detach_signal(x);
+                work[item / n_tx].tx_conv[item % n_tx] = std::move(x);
+            });
+            complete = std::min(complete, b.first_failed / n_tx);
+        }
+        const int64_t planned = first_use[complete];
+
+        // Only storage can fail here, and a sum that lost its storage cannot be rebuilt: the
+        // command ends with the error of the failed pair.
+        std::vector<std::string> failure(groups.size());
+        const point_outcome c = for_each_point(team, static_cast<int64_t>(groups.size()), [&](int w, int64_t g) {
+            sim_state& ws = *team.states[w];
+            const std::size_t j = groups[g].first;
+            const std::size_t k = groups[g].second;
+            try {
+                for (int64_t i = 0; i < complete; ++i) {
+                    const std::size_t global = static_cast<std::size_t>(c0 + i);
+                    const scatterer_work& sw = work[i];
+                    const std::vector<signal_ptr>& rx_resp = sw.receive(job.one_aperture);
+                    // Where pair (jj, kk) of this scatterer is in the plain loop's order.
+                    auto use_of = [&](std::size_t jj, std::size_t kk) {
+                        const bool mirrored = job.one_aperture && global > 0;
+                        const std::size_t before = mirrored ? jj * job.n_rx - jj * (jj - 1) / 2 + (kk - jj)
+                                                            : jj * job.n_rx + kk;
+                        return first_use[i] + static_cast<int64_t>(before);
+                    };
+                    auto echo = [&](std::size_t jj, std::size_t kk, double scale) -> signal_ptr {
+                        const signal* t = sw.tx_resp[jj].get();
+                        const signal* q = rx_resp[kk].get();
+                        if (t == nullptr || q == nullptr) return nullptr;
+                        signal_ptr A;
+                        if (ws.use_att) A = attenuate_spectrum(ws, *plan.kept[use_of(jj, kk)], 2 * static_cast<int64_t>(t->start),
+                                                               static_cast<int64_t>(job.p2.n) + t->n, q->n);
+                        return pair_echo(ws, job, *t, *q, sw.tx_conv[jj].get(), std::move(A), scale);
+                    };
+                    signal_ptr& jk = r[j * job.n_rx + k];
+                    const double a_i = job.sc.amplitudes[global] / st.fs;
+                    if (global == 0) {
+                        jk = echo(j, k, a_i);
+                        if (job.one_aperture && k != j) r[k * job.n_rx + j] = echo(k, j, a_i);
+                    } else if (const signal_ptr y = echo(j, k, 1.0)) {
+                        jk = add_scaled(ws, std::move(jk), *y, a_i);
+                        if (job.one_aperture && k != j) {
+                            signal_ptr& kj = r[k * job.n_rx + j];
+                            kj = add_scaled(ws, std::move(kj), *y, a_i);
+                        }
+                    }
+                }
+            } catch (const std::exception& e) {
+                failure[g] = e.what();
+            }
+            detach_signal(r[j * job.n_rx + k]);
+            if (job.one_aperture) detach_signal(r[k * job.n_rx + j]);
+        });
+        for (const std::string& text : failure)
+            if (!text.empty()) throw host_error(text);
+
+        int64_t allocated = a.allocs_before(complete * per) + c.allocs_before(static_cast<int64_t>(groups.size()));
+        if (!st.use_att) allocated += b.allocs_before(complete * n_tx);
+        for (int64_t u = 0; u < planned; ++u) allocated += plan.made_count[u];
+        allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(planned), S);
+        for (int64_t i = 0; i < complete; ++i) progress_report(st, clock, c0 + i, m);
+        if (complete < n) {
+            int64_t adopted = 0;
+            for (signal_ptr& s : r) adopted += s ? 1 : 0;
+            count_signals(st, allocated - adopted);
+            for (signal_ptr& s : r) adopt_signal(st, s);
+            return c0 + complete;
+        }
+        count_signals(st, allocated);
+    }
+    return m;
+}
 
 }  // namespace
 
@@ -65,6 +267,13 @@ void cmd_calc_scat_all(simulator& st, const command_args& a) {
     signal_ptr S = signal_spectrum(st, *p2, next_pow2(st, p2->n, 0));
 
     std::vector<signal_ptr> r(n_tx * n_rx);  // pair (j, k) at j * n_rx + k
+    const pair_job job{tx, rx, sc, *p2, d, one_aperture, n_tx, n_rx};
+    const int threads = point_threads(st, static_cast<int64_t>(m * (n_tx + n_rx)));
+    std::unique_ptr<point_workers> team;
+    if (threads > 1) team = std::make_unique<point_workers>(st, threads);
+    std::size_t i = 0;
+    if (team) i = static_cast<std::size_t>(parallel_pair_sums(st, *team, job, S, r, clock));
+
     point_scratch scratch;
     scatterer_work w;
     w.tx_resp.resize(n_tx);
@@ -78,20 +287,18 @@ void cmd_calc_scat_all(simulator& st, const command_args& a) {
         const signal* t = w.tx_resp[j].get();
         const signal* q = rx_resp[k].get();
         if (t == nullptr || q == nullptr) return nullptr;
-        if (!st.use_att) return convolve_decimated(st, *q, *w.tx_conv[j], d, scale);
-        // The attenuated pulse belongs to the whole round trip, so it is made per pair.
-        signal_ptr A = attenuation_spectrum(st, *p2, S, 2 * static_cast<int64_t>(t->start),
-                                            static_cast<int64_t>(p2->n) + t->n, q->n);
-        const signal_ptr X = convolve_with_spectrum(st, t, p2.get(), A);
-        A.reset();
-        return convolve_decimated(st, *q, *X, d, scale);
+        signal_ptr A;
+        if (st.use_att)
+            A = attenuation_spectrum(st, *p2, S, 2 * static_cast<int64_t>(t->start),
+                                     static_cast<int64_t>(p2->n) + t->n, q->n);
+        return pair_echo(st, job, *t, *q, w.tx_conv[j].get(), std::move(A), scale);
     };
     auto add_pair = [&](std::size_t j, std::size_t k, const signal& y, double a_i) {
         signal_ptr& acc = r[j * n_rx + k];
         acc = add_scaled(st, std::move(acc), y, a_i);
     };
 
-    for (std::size_t i = 0; i < m; ++i) {
+    for (; i < m; ++i) {
         const point3& P = sc.points[i];
         const double a_i = sc.amplitudes[i] / st.fs;
         for (std::size_t j = 0; j < n_tx; ++j) {
@@ -130,7 +337,7 @@ void cmd_calc_scat_all(simulator& st, const command_args& a) {
     time_used_report(st, clock, 31);
     p2.reset();
     S.reset();
-    write_field_result(st, r, st.fs / d);
+    write_field_result(st, r, st.fs / d, team.get());
 }
 
 }  // namespace ekvara

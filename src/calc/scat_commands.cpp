@@ -1,5 +1,4 @@
-// The received signal of a scatterer phantom: summed over the receiving aperture (calc_scat)
-// and per receiving element (calc_scat_multi).
+// The received signal of a scatterer phantom, summed over the receiving aperture (calc_scat).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,47 +19,6 @@
 
 namespace ekvara {
 namespace {
-
-constexpr const char* scat_wording = "calculate scattered field";
-
-// Swaps a masking copy of the receiving aperture's apodization time line into its place, so
-// that the receive response at a point comes from one element only: the apodization look-up
-// skips every element whose weight is 0. The copy has the same entries and times with all
-// weights 0 but the selected element's. The aperture gets its own line back on every exit,
-// a failed calculation included.
-struct receive_mask {
-    aperture& ap;
-    std::vector<apodization_entry> spare;  // the line that is not in the aperture now
-    bool masked = false;
-    int32_t selected = -1;
-
-    explicit receive_mask(aperture& receive) : ap(receive), spare(receive.apodization_line) {
-        for (apodization_entry& entry : spare)
-            for (double& w : entry.values) w = 0.0;
-    }
-    receive_mask(const receive_mask&) = delete;
-    receive_mask& operator=(const receive_mask&) = delete;
-    ~receive_mask() { use_own(); }
-
-    void use_own() {
-        if (masked) ap.apodization_line.swap(spare);
-        masked = false;
-    }
-    void use_mask() {
-        if (!masked) ap.apodization_line.swap(spare);
-        masked = true;
-    }
-    // With the mask in place: only element e keeps its own weight in every entry.
-    void select(int32_t e) {
-        const std::vector<apodization_entry>& own = spare;
-        for (std::size_t i = 0; i < ap.apodization_line.size(); ++i) {
-            std::vector<double>& w = ap.apodization_line[i].values;
-            if (selected >= 0 && selected != e) w[static_cast<std::size_t>(selected)] = 0.0;
-            w[static_cast<std::size_t>(e)] = own[i].values[static_cast<std::size_t>(e)];
-        }
-        selected = e;
-    }
-};
 
 // Result 0 the n samples of s as one column, result 1 its start time (s).
 void write_signal_result(sim_state& st, const signal& s) {
@@ -215,57 +173,6 @@ void cmd_calc_scat(simulator& st, const command_args& a) {
     time_used_report(st, clock, 26);
     p2.reset();
     write_signal_result(st, *sum);
-}
-
-void cmd_calc_scat_multi(simulator& st, const command_args& a) {
-    debug_message(st, "Calculating scattered field. Calling calc_scat_multi");
-    require_args(a, 5, scat_wording);
-    check_medium(st);
-    const aperture& tx = lookup_aperture(st, scalar_arg(a, 1));
-    aperture& rx = lookup_aperture(st, scalar_arg(a, 2));
-    const scatterer_set sc = read_scatterers(a, 3, 4);
-    const std::size_t m = sc.points.size();
-    const int32_t n_rx = rx.n_physical();
-
-    st.calc_kind = 4;
-    progress_clock clock = start_progress(st);
-    signal_ptr p2 = pulse_echo_pulse(st, tx, rx);
-    signal_ptr S;
-    if (st.use_att) S = signal_spectrum(st, *p2, next_pow2(st, p2->n, 0));
-
-    std::vector<signal_ptr> results(static_cast<std::size_t>(n_rx));
-    point_scratch scratch;
-    receive_mask mask(rx);
-    for (std::size_t k = 0; k < m; ++k) {
-        const point3& P = sc.points[k];
-        // The transmit response sees the full apodization, also when tx and rx are one aperture.
-        mask.use_own();
-        signal_ptr h_tx = point_response(st, tx, P, scratch);
-        mask.use_mask();
-        for (int32_t e = 0; e < n_rx && h_tx; ++e) {
-            mask.select(e);
-            signal_ptr h_e = point_response(st, rx, P, scratch);
-            if (!h_e) continue;  // an element that receives nothing here adds nothing
-            signal_ptr g = convolve_signals(st, h_tx.get(), h_e.get());
-            if (st.use_att) g = attenuated_echo(st, *p2, S, std::move(g));
-            scale_samples(*g, sc.amplitudes[k]);
-            accumulate(st, results[static_cast<std::size_t>(e)], std::move(g));
-        }
-        h_tx.reset();
-        progress_report(st, clock, static_cast<int64_t>(k), static_cast<int64_t>(m));
-    }
-
-    for (signal_ptr& r : results) {
-        if (!st.use_att)
-            r = convolve_signals(st, p2.get(), r.get());
-        else if (!r)
-            r = new_signal(st, p2->n, p2->start);
-    }
-    S.reset();
-    time_used_report(st, clock, 1);
-    mask.use_own();
-    p2.reset();
-    write_field_result(st, results, st.fs);
 }
 
 }  // namespace ekvara

@@ -12,6 +12,9 @@
 
 namespace ekvara {
 
+// The wording of calc_scat's and calc_scat_multi's argument-count error.
+inline constexpr const char* scat_wording = "calculate scattered field";
+
 struct scatterer_set {
     std::vector<point3> points;      // m
     std::vector<double> amplitudes;  // one per point

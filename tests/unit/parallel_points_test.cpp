@@ -1,4 +1,5 @@
-// The point loops of calc_h, calc_hp, calc_hhp and calc_scat on several threads against the
+// The point loops of calc_h, calc_hp, calc_hhp, calc_scat, calc_scat_multi and calc_scat_all
+// on several threads against the
 // same calls on one thread: every result bit for bit, the same printed text and errors, the
 // same accounting afterwards.
 #include <gtest/gtest.h>
@@ -74,8 +75,10 @@ outcome run(const setting& s, int code, int threads, const std::vector<point3>& 
     std::vector<arg> args;
     if (code == 4001 || code == 4002) args = {double(code), double(tx), field_points(points)};
     if (code == 4003) args = {4003.0, double(tx), double(rx), field_points(points)};
-    if (code == 4005)
-        args = {4005.0, double(tx), double(rx), field_points(points), arg::column(amplitudes)};
+    if (code == 4005 || code == 4006)
+        args = {double(code), double(tx), double(rx), field_points(points), arg::column(amplitudes)};
+    if (code == 4007)
+        args = {4007.0, double(tx), double(rx), field_points(points), arg::column(amplitudes), 2.0};
     outcome out;
     h.call(st, args);
     out.results = h.results;
@@ -149,7 +152,7 @@ const setting settings[] = {
 TEST(parallel_points, every_thread_count_gives_the_one_thread_results_bit_for_bit) {
     const std::vector<point3> points = sweep(300);
     for (const setting& s : settings) {
-        for (int code : {4001, 4002, 4003, 4005}) {
+        for (int code : {4001, 4002, 4003, 4005, 4006, 4007}) {
             const outcome one = run(s, code, 1, points);
             ASSERT_EQ(one.error, "") << s.name << " " << code;
             for (int threads : {2, 3, 8})
@@ -184,8 +187,10 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
     const row rows[] = {
         {plain, 4001, 0, at_centre},      {plain, 4002, 0, at_centre},
         {plain, 4003, 0, at_centre},      {plain, 4005, 0, at_centre},
+        {plain, 4006, 0, at_centre},      {plain, 4007, 0, at_centre},
         {lossy, 4002, 100, no_storage},   {lossy, 4003, 60, no_storage},
-        {lossy, 4005, 60, no_storage},    {lossy, 4003, 120, no_index},
+        {lossy, 4005, 60, no_storage},    {lossy, 4006, 60, no_storage},
+        {lossy, 4007, 60, no_storage},    {lossy, 4003, 120, no_index},
     };
     for (const row& r : rows) {
         std::vector<point3> points = centre;
@@ -219,7 +224,7 @@ TEST(parallel_points, progress_lines_and_clock_readings_are_those_of_one_thread)
                            },
                            false};
     const std::vector<point3> points = sweep(120);
-    for (int code : {4001, 4002, 4003, 4005}) {
+    for (int code : {4001, 4002, 4003, 4005, 4006, 4007}) {
         const outcome one = run(timed, code, 1, points);
         ASSERT_NE(one.printed.find("% of the calculation performed"), std::string::npos) << code;
         ASSERT_NE(one.printed.find("Calculation will take roughly"), std::string::npos) << code;

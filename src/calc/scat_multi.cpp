@@ -1,0 +1,223 @@
+// The received signal of a scatterer phantom per element of the receiving aperture
+// (calc_scat_multi): the echo of each scatterer as transmitted by the whole transmitting
+// aperture and received by one element, summed over the scatterers.
+//
+// The receive side of element e is the receiving aperture's response with the weights of all
+// other elements masked to 0 at every time-line entry: the element sums skip an element of
+// weight 0, so that response is element e's own signal with its focusing delay and
+// apodization (selected_element_response), computed here without changing the aperture. The
+// transmit response always sees the full apodization, also when both sides are one aperture.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "aperture/aperture_table.h"
+#include "base/args.h"
+#include "base/messages.h"
+#include "base/print.h"
+#include "calc/attenuation.h"
+#include "calc/calc_commands.h"
+#include "calc/calc_common.h"
+#include "calc/parallel_points.h"
+#include "calc/point_response.h"
+#include "calc/progress.h"
+#include "calc/scat_common.h"
+#include "signal/signal.h"
+
+namespace ekvara {
+namespace {
+
+// What one scatterer needs of the apertures before its echoes are made.
+struct scatterer_sides {
+    signal_ptr h_tx;             // the transmit response; absent: no echo at all
+    std::vector<double> delays;  // per receive element, at the scatterer
+    std::vector<double> apods;
+};
+
+void transmit_side(sim_state& st, const aperture& tx, const aperture& rx, const point3& P,
+                   point_scratch& scratch, scatterer_sides& out) {
+    out.h_tx = point_response(st, tx, P, scratch);
+    if (out.h_tx) element_delays_and_apodization(st, rx, P, out.delays, out.apods);
+}
+
+// The echo of one scatterer at receive element e, times its amplitude, or absent when the
+// element receives nothing there. With attenuation it is left unscaled for the pulse
+// convolution that follows.
+signal_ptr raw_echo(sim_state& st, const aperture& rx, const point3& P, int32_t e,
+                    const scatterer_sides& sides, double amplitude, point_scratch& scratch) {
+    signal_ptr h_e = selected_element_response(st, rx, P, e, sides.delays, sides.apods, scratch);
+    if (!h_e) return nullptr;
+    signal_ptr g = convolve_signals(st, sides.h_tx.get(), h_e.get());
+    if (!st.use_att) scale_samples(*g, amplitude);
+    return g;
+}
+
+// The per-element sums of calc_scat_multi on the team, scatterers in chunks: (A) the transmit
+// response and the receive elements' delays and weights of each scatterer in parallel; (B)
+// the echoes of all (scatterer, element) pairs of the chunk in parallel; with attenuation, on
+// this thread in the plain loop's order, the kept pulse spectrum of each pair, then (C) the
+// attenuated convolutions in parallel; (D) each element's sum in parallel over the elements,
+// each adding its echoes in scatterer order. The sums are those of the plain loop bit for bit.
+// Returns the first scatterer of a chunk in which a calculation failed (m when none did), with
+// st holding what the plain loop holds there: the caller goes on from there on its own state,
+// which repeats the failure with its report.
+int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture& tx, const aperture& rx,
+                              const scatterer_set& sc, const signal& p2, signal_ptr& S,
+                              std::vector<signal_ptr>& results, progress_clock& clock) {
+    const int64_t m = static_cast<int64_t>(sc.points.size());
+    const int64_t n_rx = static_cast<int64_t>(results.size());
+    const int64_t threads = static_cast<int64_t>(team.states.size());
+    // Enough scatterers to share the transmit responses out, few enough pairs to bound the
+    // echoes that wait for their sums.
+    const int64_t chunk = std::max<int64_t>(4 * threads, 8192 / std::max<int64_t>(n_rx, 1));
+    sim_state spectra;  // where the new kept spectra are made before their pair is reached
+    copy_settings(spectra, st);
+    for (int64_t c0 = 0; c0 < m; c0 += chunk) {
+        const int64_t n = std::min(chunk, m - c0);
+        std::vector<scatterer_sides> sides(static_cast<std::size_t>(n));
+        const point_outcome a = for_each_point(team, n, [&](int w, int64_t k) {
+            scatterer_sides& s = sides[k];
+            transmit_side(*team.states[w], tx, rx, sc.points[c0 + k], team.scratch[w], s);
+            detach_signal(s.h_tx);
+        });
+        int64_t complete = a.first_failed;  // scatterers whose every step succeeded
+
+        std::vector<signal_ptr> echo(static_cast<std::size_t>(complete * n_rx));  // pair k * n_rx + e
+        const point_outcome b = for_each_point(team, complete * n_rx, [&](int w, int64_t i) {
+            const int64_t k = i / n_rx;
+            if (!sides[k].h_tx) return;
+            signal_ptr g = raw_echo(*team.states[w], rx, sc.points[c0 + k], static_cast<int32_t>(i % n_rx),
+                                    sides[k], sc.amplitudes[c0 + k], team.scratch[w]);
+            detach_signal(g);
+            echo[i] = std::move(g);
+        });
+        complete = b.first_failed / n_rx;
+
+        kept_spectra plan;
+        point_outcome c;
+        if (st.use_att) {
+            std::size_t ready = static_cast<std::size_t>(complete * n_rx);
+            const std::vector<spectrum_use> uses = pulse_uses(st, p2, echo, ready);
+            plan = plan_kept_spectra(spectra, p2, S.get(), uses, ready);
+            c = for_each_point(team, static_cast<int64_t>(plan.ready), [&](int w, int64_t i) {
+                if (!echo[i]) return;
+                sim_state& ws = *team.states[w];
+                signal_ptr A = attenuate_spectrum(ws, *plan.kept[i], echo[i]->start, echo[i]->n, 0);
+                signal_ptr g = convolve_with_spectrum(ws, echo[i].get(), &p2, A);
+                A.reset();
+                scale_samples(*g, sc.amplitudes[c0 + i / n_rx]);
+                detach_signal(g);
+                echo[i] = std::move(g);
+            });
+            complete = std::min(complete, c.first_failed / n_rx);
+        }
+
+        const point_outcome d = for_each_point(team, n_rx, [&](int w, int64_t e) {
+            sim_state& ws = *team.states[w];
+            signal_ptr& r = results[e];
+            for (int64_t k = 0; k < complete; ++k) accumulate(ws, r, std::move(echo[k * n_rx + e]));
+            detach_signal(r);
+        });
+        // Only the storage of a grown sum can fail here, and a sum that lost its storage cannot
+        // be rebuilt: the command ends with the storage error.
+        if (d.first_failed < n_rx) throw host_error(msg::no_signal_storage);
+
+        int64_t allocated = a.allocs_before(complete) + b.allocs_before(complete * n_rx) + d.allocs_before(n_rx);
+        if (st.use_att) {
+            allocated += c.allocs_before(complete * n_rx);
+            for (int64_t i = 0; i < complete * n_rx; ++i) allocated += plan.made_count[i];
+            allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(complete * n_rx), S);
+        }
+        for (int64_t k = 0; k < complete; ++k) progress_report(st, clock, c0 + k, m);
+        if (complete < n) {
+            int64_t adopted = 0;
+            for (signal_ptr& r : results) adopted += r ? 1 : 0;
+            count_signals(st, allocated - adopted);
+            for (signal_ptr& r : results) adopt_signal(st, r);
+            return c0 + complete;
+        }
+        count_signals(st, allocated);
+    }
+    return m;
+}
+
+}  // namespace
+
+void cmd_calc_scat_multi(simulator& st, const command_args& a) {
+    debug_message(st, "Calculating scattered field. Calling calc_scat_multi");
+    require_args(a, 5, scat_wording);
+    check_medium(st);
+    const aperture& tx = lookup_aperture(st, scalar_arg(a, 1));
+    const aperture& rx = lookup_aperture(st, scalar_arg(a, 2));
+    const scatterer_set sc = read_scatterers(a, 3, 4);
+    const std::size_t m = sc.points.size();
+    const int32_t n_rx = rx.n_physical();
+
+    st.calc_kind = 4;
+    progress_clock clock = start_progress(st);
+    signal_ptr p2 = pulse_echo_pulse(st, tx, rx);
+    signal_ptr S;
+    if (st.use_att) S = signal_spectrum(st, *p2, next_pow2(st, p2->n, 0));
+
+    std::vector<signal_ptr> results(static_cast<std::size_t>(n_rx));
+    const int threads = point_threads(st, static_cast<int64_t>(m) * n_rx);
+    std::unique_ptr<point_workers> team;
+    if (threads > 1) team = std::make_unique<point_workers>(st, threads);
+    std::size_t k = 0;
+    if (team) k = static_cast<std::size_t>(parallel_element_sums(st, *team, tx, rx, sc, *p2, S, results, clock));
+
+    point_scratch scratch;
+    scatterer_sides sides;
+    for (; k < m; ++k) {
+        const point3& P = sc.points[k];
+        transmit_side(st, tx, rx, P, scratch, sides);
+        for (int32_t e = 0; e < n_rx && sides.h_tx; ++e) {
+            signal_ptr g = raw_echo(st, rx, P, e, sides, sc.amplitudes[k], scratch);
+            if (!g) continue;  // an element that receives nothing here adds nothing
+            if (st.use_att) {
+                g = attenuated_echo(st, *p2, S, std::move(g));
+                scale_samples(*g, sc.amplitudes[k]);
+            }
+            accumulate(st, results[static_cast<std::size_t>(e)], std::move(g));
+        }
+        sides.h_tx.reset();
+        progress_report(st, clock, static_cast<int64_t>(k), static_cast<int64_t>(m));
+    }
+
+    // Without attenuation the pulse is the same for every scatterer, so it is convolved in
+    // once per element, on its sum. An element that received nothing gets a zero signal of
+    // the pulse's length and start.
+    auto finish = [&](sim_state& s, signal_ptr& r) {
+        if (!s.use_att)
+            r = convolve_signals(s, p2.get(), r.get());
+        else if (!r)
+            r = new_signal(s, p2->n, p2->start);
+    };
+    if (team) {
+        for (signal_ptr& r : results) detach_signal(r);
+        const point_outcome f = for_each_point(*team, n_rx, [&](int w, int64_t e) {
+            finish(*team->states[w], results[e]);
+            detach_signal(results[e]);
+        });
+        count_signals(st, f.allocs_before(f.first_failed));
+        if (f.first_failed < n_rx) {
+            // The sums join st and the failed element is redone there, which reports it.
+            for (signal_ptr& r : results) {
+                adopt_signal(st, r);
+                count_signals(st, r ? -1 : 0);
+            }
+            finish(st, results[static_cast<std::size_t>(f.first_failed)]);
+        }
+    } else {
+        for (signal_ptr& r : results) finish(st, r);
+    }
+    S.reset();
+    time_used_report(st, clock, 1);
+    p2.reset();
+    write_field_result(st, results, st.fs, team.get());
+}
+
+}  // namespace ekvara

@@ -2,7 +2,8 @@
 // scatterers in a 40 x 10 x 40 mm box seen by a 128-element linear array (5 MHz, focused at
 // 40 mm, 10 rectangles per element in elevation). calc_scat forms one RF line; calc_scat_multi
 // gives the channel data of all 128 receive elements; calc_scat_all the full data set of a
-// 32-element array for 1,000 scatterers. Figures are scatterers per second.
+// 32-element array for 1,000 scatterers. Figures are scatterers per second, on one thread and
+// on all cores, with the peak memory of a call beside the result's size.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -36,24 +37,21 @@ void scat_run(benchmark::State& state, double code, int elements, std::size_t sc
     const double a = linear_array_with_pulse(st, h, elements, 0.27e-3, 0.03e-3);
     matrix points, amps;
     phantom(scatterers, points, amps);
-    for (auto _ : state) {
+    timed_calls(state, st, h, double(scatterers), [&] {
         if (code == 4007)
             run(st, h, {scalar(code), scalar(a), scalar(a), points, amps, scalar(1)});
         else
             run(st, h, {scalar(code), scalar(a), scalar(a), points, amps});
-        benchmark::DoNotOptimize(h.results[0].data());
-    }
-    state.counters["scatterers_per_s"] =
-        benchmark::Counter(double(scatterers) * state.iterations(), benchmark::Counter::kIsRate);
+    });
 }
 
 void bm_calc_scat_line(benchmark::State& s) { scat_run(s, 4005, 128, 10000); }
 void bm_calc_scat_multi(benchmark::State& s) { scat_run(s, 4006, 128, 10000); }
 void bm_calc_scat_all(benchmark::State& s) { scat_run(s, 4007, 32, 1000); }
 
-BENCHMARK(bm_calc_scat_line)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
-BENCHMARK(bm_calc_scat_multi)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(bm_calc_scat_all)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(bm_calc_scat_line)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(bm_calc_scat_multi)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(bm_calc_scat_all)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace ekvara::bench

@@ -124,11 +124,17 @@ void python_host::eval(const std::string& script) {
 long long python_host::clock_seconds() { return static_cast<long long>(std::time(nullptr)); }
 
 double* python_host::create_result(int slot, std::size_t rows, std::size_t cols) {
+    double* data = create_unfilled_result(slot, rows, cols);
+    std::fill(data, data + rows * cols, 0.0);
+    return data;
+}
+
+// A fresh numpy array is not initialised: the command writes every value.
+double* python_host::create_unfilled_result(int slot, std::size_t rows, std::size_t cols) {
     if (slot >= 0 && slot < nlhs_) {
         py::gil_scoped_acquire lock;
         py::array_t<double, py::array::f_style> m({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
         double* data = m.mutable_data();
-        std::fill(data, data + rows * cols, 0.0);
         results_[static_cast<std::size_t>(slot)] = std::move(m);
         return data;
     }

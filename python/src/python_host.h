@@ -33,6 +33,7 @@ class python_host : public host {
     void eval(const std::string& script) override;
     long long clock_seconds() override;
     double* create_result(int slot, std::size_t rows, std::size_t cols) override;
+    double* create_unfilled_result(int slot, std::size_t rows, std::size_t cols) override;
 
     // The results of a finished call, one per slot asked for (None where the command made
     // none). Call with the interpreter lock held.

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
-#include <system_error>
 
 #include "calc/attenuation.h"
 #include "base/thread_count.h"
@@ -48,10 +47,11 @@ point_workers::point_workers(const sim_state& st, int threads)
         copy_settings(*states.back(), st);
     }
     // A thread the system refuses only leaves more items to the others.
+    helpers_.reserve(static_cast<std::size_t>(threads - 1));
     for (int w = 1; w < threads; ++w) {
         try {
             helpers_.emplace_back(&point_workers::serve, this, w);
-        } catch (const std::system_error&) {
+        } catch (...) {
             break;
         }
     }

@@ -45,10 +45,12 @@ void transmit_side(sim_state& st, const aperture& tx, const aperture& rx, const 
 
 // The echo of one scatterer at receive element e, times its amplitude, or absent when the
 // element receives nothing there. With attenuation it is left unscaled for the pulse
-// convolution that follows.
+// convolution that follows. The receive response is left in h_e, for the caller to release
+// when the echo has been added, as the plain loop does.
 signal_ptr raw_echo(sim_state& st, const aperture& rx, const point3& P, int32_t e,
-                    const scatterer_sides& sides, double amplitude, point_scratch& scratch) {
-    signal_ptr h_e = selected_element_response(st, rx, P, e, sides.delays, sides.apods, scratch);
+                    const scatterer_sides& sides, double amplitude, point_scratch& scratch,
+                    signal_ptr& h_e) {
+    h_e = selected_element_response(st, rx, P, e, sides.delays, sides.apods, scratch);
     if (!h_e) return nullptr;
     signal_ptr g = convolve_signals(st, sides.h_tx.get(), h_e.get());
     if (!st.use_att) scale_samples(*g, amplitude);
@@ -89,8 +91,9 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
         const point_outcome b = for_each_point(team, complete * n_rx, [&](int w, int64_t i) {
             const int64_t k = i / n_rx;
             if (!sides[k].h_tx) return;
+            signal_ptr h_e;
             signal_ptr g = raw_echo(*team.states[w], rx, sc.points[c0 + k], static_cast<int32_t>(i % n_rx),
-                                    sides[k], sc.amplitudes[c0 + k], team.scratch[w]);
+                                    sides[k], sc.amplitudes[c0 + k], team.scratch[w], h_e);
             detach_signal(g);
             echo[i] = std::move(g);
         });
@@ -175,7 +178,8 @@ void cmd_calc_scat_multi(simulator& st, const command_args& a) {
         const point3& P = sc.points[k];
         transmit_side(st, tx, rx, P, scratch, sides);
         for (int32_t e = 0; e < n_rx && sides.h_tx; ++e) {
-            signal_ptr g = raw_echo(st, rx, P, e, sides, sc.amplitudes[k], scratch);
+            signal_ptr h_e;
+            signal_ptr g = raw_echo(st, rx, P, e, sides, sc.amplitudes[k], scratch, h_e);
             if (!g) continue;  // an element that receives nothing here adds nothing
             if (st.use_att) {
                 g = attenuated_echo(st, *p2, S, std::move(g));

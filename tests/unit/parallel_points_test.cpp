@@ -141,6 +141,8 @@ const setting settings[] = {
      },
      false},
     {"two apertures", [](simulator& st, fake_host&, int32_t tx, int32_t) { gate(st, tx); }, true},
+    {"receiving aperture of bounding lines",
+     [](simulator& st, fake_host& h, int32_t, int32_t rx) { ASSERT_TRUE(h.call(st, {1031.0, double(rx)})); }, true},
     {"two apertures, attenuation",
      [](simulator& st, fake_host& h, int32_t tx, int32_t) {
          gate(st, tx);

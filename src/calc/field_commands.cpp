@@ -73,11 +73,8 @@ void settle_columns(sim_state& st, std::vector<signal_ptr>& columns, int64_t don
         count_signals(st, allocated);
         return;
     }
-    int64_t adopted = 0;
-    for (int64_t i = 0; i < done; ++i) adopted += columns[i] ? 1 : 0;
-    count_signals(st, allocated - adopted);
-    for (int64_t i = 0; i < done; ++i) adopt_signal(st, columns[i]);
     for (int64_t i = done; i < total; ++i) columns[i].reset();
+    take_signals(st, columns, allocated);
 }
 
 // Columns 0 .. total-1 from `column` on the team, reported in point order as they finish.

@@ -234,4 +234,11 @@ void count_signals(sim_state& st, int64_t n) {
     st.signal_count = static_cast<int32_t>(static_cast<uint32_t>(st.signal_count) + static_cast<uint64_t>(n));
 }
 
+void take_signals(sim_state& st, std::vector<signal_ptr>& held, int64_t allocated) {
+    int64_t present = 0;
+    for (const signal_ptr& s : held) present += s ? 1 : 0;
+    count_signals(st, allocated - present);  // adoption counts each held signal itself
+    for (signal_ptr& s : held) adopt_signal(st, s);
+}
+
 }  // namespace ekvara

@@ -112,4 +112,9 @@ int keep_planned_spectrum(sim_state& st, kept_spectra& plan, std::size_t end, si
 // Advances st's serial count by n, as n signals allocated elsewhere on its behalf would.
 void count_signals(sim_state& st, int64_t n);
 
+// Where a parallel loop hands over to the plain loop part-way: the `allocated` signals made
+// for the items before that point count in st, and the signals the plain loop holds there
+// (`held`, made elsewhere and detached) join st's accounting, as if st had made them.
+void take_signals(sim_state& st, std::vector<signal_ptr>& held, int64_t allocated);
+
 }  // namespace ekvara

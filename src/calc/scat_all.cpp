@@ -234,10 +234,7 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(planned), S);
         for (int64_t i = 0; i < complete; ++i) progress_report(st, clock, c0 + i, m);
         if (complete < n) {
-            int64_t adopted = 0;
-            for (signal_ptr& s : r) adopted += s ? 1 : 0;
-            count_signals(st, allocated - adopted);
-            for (signal_ptr& s : r) adopt_signal(st, s);
+            take_signals(st, r, allocated);
             return c0 + complete;
         }
         count_signals(st, allocated);

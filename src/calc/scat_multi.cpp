@@ -136,10 +136,7 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
         }
         for (int64_t k = 0; k < complete; ++k) progress_report(st, clock, c0 + k, m);
         if (complete < n) {
-            int64_t adopted = 0;
-            for (signal_ptr& r : results) adopted += r ? 1 : 0;
-            count_signals(st, allocated - adopted);
-            for (signal_ptr& r : results) adopt_signal(st, r);
+            take_signals(st, results, allocated);
             return c0 + complete;
         }
         count_signals(st, allocated);

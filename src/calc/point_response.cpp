@@ -94,12 +94,14 @@ signal_ptr selected_element_response(sim_state& st, const aperture& ap, const po
     if (ap.has_rect && apods[i] != 0.0 && !el.rects.empty())
         sum = element_rect_response(st, ap, el, P, delays[i], apods[i], st.accurate_time_calc != 0,
                                     st.calc_kind > 0, scratch.rect);
-    // The line sum has rules of its own for weights of 0: it is given the masked weights.
-    if (ap.has_lines) {
+    // The triangle and line sums have rules of their own for weights of 0 (the first element
+    // keeps its span): they are given the masked weights.
+    if (ap.has_tri || ap.has_lines) {
         std::vector<double>& masked = scratch.apods;
         masked.assign(ap.physical.size(), 0.0);
         masked[i] = apods[i];
-        accumulate(st, sum, line_aperture_response(st, ap, P, delays, masked, scratch.lines));
+        if (ap.has_tri) accumulate(st, sum, triangle_aperture_response(st, ap, P, delays, masked));
+        if (ap.has_lines) accumulate(st, sum, line_aperture_response(st, ap, P, delays, masked, scratch.lines));
     }
     return sum;
 }

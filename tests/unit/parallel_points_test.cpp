@@ -141,6 +141,8 @@ const setting settings[] = {
      },
      false},
     {"two apertures", [](simulator& st, fake_host&, int32_t tx, int32_t) { gate(st, tx); }, true},
+    {"receiving aperture of triangles",
+     [](simulator& st, fake_host& h, int32_t, int32_t rx) { ASSERT_TRUE(h.call(st, {1030.0, double(rx)})); }, true},
     {"receiving aperture of bounding lines",
      [](simulator& st, fake_host& h, int32_t, int32_t rx) { ASSERT_TRUE(h.call(st, {1031.0, double(rx)})); }, true},
     {"two apertures, attenuation",
@@ -246,12 +248,13 @@ TEST(parallel_points, a_point_that_prints_is_left_to_the_calling_thread) {
     sim_state st;
     st.worker_threads = 4;
     point_workers workers(st, 4);
-    std::vector<char> failed;
-    std::vector<int64_t> allocs;
-    for_each_point(workers, 4, 16, [&](int w, int64_t i) {
+    const point_outcome o = for_each_point(workers, 16, [&](int w, int64_t i) {
         if (i == 5) host_printf(*workers.states[static_cast<std::size_t>(w)], "Sum is %e \n", 1.0);
-    }, failed, allocs);
-    for (int64_t i = 0; i < 16; ++i) EXPECT_EQ(failed[static_cast<std::size_t>(i)], i == 5 ? 1 : 0) << i;
+    });
+    EXPECT_EQ(o.first_failed, 5);
+    const std::vector<char>& failed = o.failed;
+    // The points before it are done; no point after it is started.
+    for (int64_t i = 0; i < 6; ++i) EXPECT_EQ(failed[static_cast<std::size_t>(i)], i == 5 ? 1 : 0) << i;
 }
 
 }  // namespace

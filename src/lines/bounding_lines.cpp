@@ -10,9 +10,6 @@
 namespace ekvara {
 namespace {
 
-// Two values count as equal when they agree to 1e-14 of their magnitudes.
-bool nearly_equal(double u, double v) { return std::fabs(u - v) <= (std::fabs(u) + std::fabs(v)) * 1e-14; }
-
 // The side test of one line. A vertical line accepts x <= x1 when the element lies to its
 // left, x >= x1 when to its right; a non-vertical line y >= l when the element lies above it,
 // y <= l when below, and with a tolerance also points within `tolerance` of the line.
@@ -33,7 +30,7 @@ int inside(const line_element& el, double x, double y, bool with_tolerance) {
 
 void make_bounding_line(line_element& el, int32_t index, const point3& P, const point3& Q, const point3& R) {
     bounding_line& b = el.lines[static_cast<std::size_t>(index)];
-    if (nearly_equal(P.x, Q.x)) {
+    if (same_to_rounding(P.x, Q.x)) {
         b.slope = vertical_slope;
         b.vertical = 1;
         b.x1 = P.x;
@@ -61,7 +58,7 @@ void find_crossings(const sim_state& st, line_element& el) {
             double x = 0.0;
             double y = 0.0;
             if (!li.vertical && !lj.vertical) {
-                if (nearly_equal(li.slope, lj.slope)) continue;  // parallel
+                if (same_to_rounding(li.slope, lj.slope)) continue;  // parallel
                 x = (li.intersection - lj.intersection) / (lj.slope - li.slope);
                 y = li.slope * x + li.intersection;
             } else if (!li.vertical) {

@@ -2,6 +2,7 @@
 // points, the inside tests, and the crossings of the bounding lines.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "aperture/line_element.h"
@@ -9,6 +10,10 @@
 #include "base/sim_state.h"
 
 namespace ekvara {
+
+// Two coordinates or slopes count as equal when they agree to 1e-14 of their magnitudes: the
+// test for vertical lines, parallel lines and edges without extent.
+inline bool same_to_rounding(double u, double v) { return std::fabs(u - v) <= (std::fabs(u) + std::fabs(v)) * 1e-14; }
 
 // Line number `index` of `el` through P and Q (x and y used), oriented so that the reference
 // point R (x and y used) lies on the element's side. P and Q count as vertical when their x

@@ -6,14 +6,12 @@
 
 #include "aperture/aperture_table.h"
 #include "base/args.h"
-#include "lines/line_commands.h"
 #include "base/print.h"
 #include "lines/bounding_lines.h"
+#include "lines/line_commands.h"
 
 namespace ekvara {
 namespace {
-
-bool nearly_equal(double u, double v) { return std::fabs(u - v) <= (std::fabs(u) + std::fabs(v)) * 1e-14; }
 
 line_element line_element_of(const sim_state& st, rect_element& r) {
     line_element el;
@@ -34,7 +32,7 @@ void project_element_plane(point3 corners[4], line_element& el) {
     point3* c = corners;
     // In the x-z plane: the width edge, or the height edge when the width edge is along y.
     point3 e{c[3].x - c[0].x, c[3].y - c[0].y, c[3].z - c[0].z};
-    if (nearly_equal(c[3].x, c[0].x)) e = point3{c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z};
+    if (same_to_rounding(c[3].x, c[0].x)) e = point3{c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z};
     const double L = std::sqrt(e.x * e.x + e.z * e.z);
     el.cos_x = e.x / L;
     el.sin_x = -e.z / L;
@@ -46,7 +44,7 @@ void project_element_plane(point3 corners[4], line_element& el) {
     }
     // In the y-z plane, on the corners already rotated.
     point3 f{c[3].x - c[0].x, c[3].y - c[0].y, c[3].z - c[0].z};
-    if (nearly_equal(c[3].y, c[0].y)) f = point3{c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z};
+    if (same_to_rounding(c[3].y, c[0].y)) f = point3{c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z};
     const double L2 = std::sqrt(f.y * f.y + f.z * f.z);
     el.cos_y = f.y / L2;
     el.sin_y = -f.z / L2;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "aperture/report_text.h"
 #include "base/convert.h"
@@ -139,10 +138,6 @@ signal_ptr line_element_response(sim_state& st, const point3& P, const line_elem
         sample[j] = (sample[j + 1] - sample[j]) * fs * el.apodization * 0.15915494309189535 * c;
     return out;
 }
-
-}  // namespace ekvara
-
-namespace ekvara {
 
 signal_ptr line_aperture_response(sim_state& st, const aperture& ap, const point3& P,
                                   const std::vector<double>& delays, const std::vector<double>& apods,

@@ -26,35 +26,31 @@ line_element line_element_of(const sim_state& st, rect_element& r) {
     return el;
 }
 
+// Turns the corners in the plane of coordinate `a` and z so that the edge from corner 0 to
+// corner 3 loses its z (the edge to corner 1 when the first has no extent along `a`): the
+// turn's cosine and sine go to cos_a and sin_a.
+void turn_edge_level(point3 c[4], double point3::*a, double& cos_a, double& sin_a) {
+    const point3& far = same_to_rounding(c[3].*a, c[0].*a) ? c[1] : c[3];
+    const double ea = far.*a - c[0].*a;
+    const double ez = far.z - c[0].z;
+    const double L = std::sqrt(ea * ea + ez * ez);
+    cos_a = ea / L;
+    sin_a = -ez / L;
+    for (int k = 0; k < 4; ++k) {
+        const double u = c[k].*a;
+        const double z = c[k].z;
+        c[k].*a = u * cos_a - z * sin_a;
+        c[k].z = z * cos_a + u * sin_a;
+    }
+}
+
 }  // namespace
 
 void project_element_plane(point3 corners[4], line_element& el) {
-    point3* c = corners;
-    // In the x-z plane: the width edge, or the height edge when the width edge is along y.
-    point3 e{c[3].x - c[0].x, c[3].y - c[0].y, c[3].z - c[0].z};
-    if (same_to_rounding(c[3].x, c[0].x)) e = point3{c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z};
-    const double L = std::sqrt(e.x * e.x + e.z * e.z);
-    el.cos_x = e.x / L;
-    el.sin_x = -e.z / L;
-    for (int k = 0; k < 4; ++k) {
-        const double x = c[k].x;
-        const double z = c[k].z;
-        c[k].x = x * el.cos_x - z * el.sin_x;
-        c[k].z = z * el.cos_x + x * el.sin_x;
-    }
-    // In the y-z plane, on the corners already rotated.
-    point3 f{c[3].x - c[0].x, c[3].y - c[0].y, c[3].z - c[0].z};
-    if (same_to_rounding(c[3].y, c[0].y)) f = point3{c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z};
-    const double L2 = std::sqrt(f.y * f.y + f.z * f.z);
-    el.cos_y = f.y / L2;
-    el.sin_y = -f.z / L2;
-    for (int k = 0; k < 4; ++k) {
-        const double y = c[k].y;
-        const double z = c[k].z;
-        c[k].y = y * el.cos_y - z * el.sin_y;
-        c[k].z = z * el.cos_y + y * el.sin_y;
-    }
-    el.zc = c[0].z;
+    // First in the x-z plane, then in the y-z plane on the corners already turned.
+    turn_edge_level(corners, &point3::x, el.cos_x, el.sin_x);
+    turn_edge_level(corners, &point3::y, el.cos_y, el.sin_y);
+    el.zc = corners[0].z;
 }
 
 void convert_to_lines(const sim_state& st, aperture& ap) {

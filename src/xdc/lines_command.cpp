@@ -15,6 +15,7 @@
 
 #include "base/args.h"
 #include "base/convert.h"
+#include "base/messages.h"
 #include "base/print.h"
 #include "lines/bounding_lines.h"
 #include "xdc/constructor_frame.h"
@@ -27,8 +28,8 @@ namespace {
 
 constexpr std::size_t line_columns = 6;
 
-// A flag of the matrix, rounded half up and kept in 16 bits.
-int16_t flag_of(double value) { return narrow_int16(rounded_int32(value, msg::element_matrix_not_finite)); }
+// A flag of the matrix, rounded half up and kept in 16 bits (checked to fit 32 bits before).
+int16_t flag_of(double value) { return narrow_int16(rounded_int32(value, msg::argument_out_of_range)); }
 
 bounding_line line_of_row(const matrix_view& m, std::size_t row) {
     bounding_line b;
@@ -43,12 +44,15 @@ bounding_line line_of_row(const matrix_view& m, std::size_t row) {
     return b;
 }
 
-// Every value the element reads must be finite; the slope of a vertical line is never used
-// and may be given as infinite.
+// Every value the element reads must be finite and the flags must fit 32 bits, all before
+// anything is built; the slope of a vertical line is never used and may be given as infinite.
 void require_finite_lines(const matrix_view& m) {
     require_finite_columns(m, 3, line_columns);
-    for (std::size_t r = 0; r < m.rows; ++r)
-        if (round_half_up(m(r, 3)) == 0.0 && !std::isfinite(m(r, 2))) throw host_error(msg::element_matrix_not_finite);
+    for (std::size_t r = 0; r < m.rows; ++r) {
+        if (!fits_int32(round_half_up(m(r, 3))) || !fits_int32(round_half_up(m(r, 5))))
+            throw host_error(msg::argument_out_of_range);
+        if (flag_of(m(r, 3)) == 0 && !std::isfinite(m(r, 2))) throw host_error(msg::element_matrix_not_finite);
+    }
 }
 
 // The line elements of one physical element: as many as the column-2 number of its last row

@@ -265,6 +265,7 @@ TEST_F(line_elements, malformed_line_matrices_are_refused) {
          "Error: Element matrix contains a value that is not finite"},
         {"NaN flag", {1022.0, with(1, 5, nan), center, focus},
          "Error: Element matrix contains a value that is not finite"},
+        {"flag beyond 32 bits", {1022.0, with(1, 3, 1e10), center, focus}, "Error: Argument out of range"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,12 +9,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "arc_reference.h"
 #include "field_fixture.h"
 #include "aperture/simulator.h"
 #include "support/fake_host.h"
+#include "triangle/subtriangle.h"
 
 namespace ekvara {
 namespace {
@@ -273,20 +275,74 @@ TEST_F(triangle_response, physical_element_zero_counts_even_with_zero_weight) {
     for (double v : silent.samples) EXPECT_EQ(v, 0.0);
 }
 
-TEST_F(triangle_response, any_number_of_threads_gives_the_one_thread_result) {
-    const triangle t{{{-2 * mm, -1 * mm, 0}, {0.5 * mm, 2.5 * mm, 0}, {2 * mm, -1 * mm, 0}}};
-    const int32_t handle = triangles({t, triangle{t[0], t[2], point3{0, -3 * mm, 0.5 * mm}}});
+TEST_F(triangle_response, any_number_of_threads_gives_the_one_thread_result_and_text) {
+    // A fan of 16 triangles about the origin, and points in the plane of two of its edges:
+    // beside the fan some crossing angles vanish over whole intervals, whose integrals never
+    // pass the strict acceptance and are reported.
+    std::vector<triangle> fan;
+    for (int k = 0; k < 16; ++k) {
+        const double p0 = 2 * M_PI * k / 16, p1 = 2 * M_PI * (k + 1) / 16;
+        fan.push_back({{{0, 0, 0}, {5 * mm * std::cos(p0), 5 * mm * std::sin(p0), 0},
+                        {5 * mm * std::cos(p1), 5 * mm * std::sin(p1), 0}}});
+    }
+    const int32_t handle = triangles(fan);
     std::vector<point3> points;
-    for (int k = 0; k < 300; ++k) points.push_back({(k % 17 - 8) * 0.7 * mm, (k % 11 - 5) * 0.9 * mm, (2 + k % 7) * mm});
+    for (int k = 0; k < 200; ++k) points.push_back({(k % 50 - 24.5) * 0.4 * mm, 0.0, (10 + k / 50 * 6) * mm});
     std::vector<double> one;
+    std::string one_text;
     for (int threads : {1, 3, 8}) {
         st.worker_threads = threads;
+        h.take();
         ASSERT_TRUE(h.call(st, {4001.0, double(handle), field_points(points)})) << h.error;
-        if (threads == 1)
+        if (threads == 1) {
             one = h.results.at(0).data;
-        else
+            one_text = h.take();
+            EXPECT_NE(one_text.find("Not possible to find convergent integral for triangles \n"), std::string::npos);
+        } else {
             EXPECT_EQ(h.results.at(0).data, one) << threads;
+            EXPECT_EQ(h.take(), one_text) << threads;
+        }
     }
+}
+
+// One sub-triangle on its own: the degenerate pairs, the constant whole-arc phase and the
+// undifferenced last sample.
+TEST(subtriangle, degenerate_pairs_whole_arc_and_last_sample) {
+    sim_state st;
+    st.c = 1540;
+    st.fs = 100e6;
+    // A corner at O, and two corners on one axis through O: one zero sample at
+    // trunc(t_start fs), which for a negative start is not floor.
+    const double t_start = -2.5 / st.fs;
+    const point3 at_corner[3] = {{0, 0, 0}, {1 * mm, 0, 0}, {0, 1 * mm, 0}};
+    const point3 on_axis[3] = {{1 * mm, 0, 0}, {2 * mm, 0, 0}, {0, 1 * mm, 0}};
+    for (const point3* p : {at_corner, on_axis}) {
+        const signal_ptr s = subtriangle_response(st, 5 * mm, p, 0, 1, t_start);
+        EXPECT_EQ(s->n, 1);
+        EXPECT_EQ(s->start, -2);
+        EXPECT_EQ(s->data[0], 0.0);
+    }
+
+    // A right angle at O, h = 5 mm: c/4 from the arrival until the circle reaches the edge's
+    // foot at 0.707 mm; the last sample holds the running integral, the sum of the others / fs.
+    const point3 quarter[3] = {{1 * mm, 0, 0}, {0, 1 * mm, 0}, {0, 0, 0}};
+    const double h = 5 * mm;
+    const double t0 = h / st.c;
+    const double t_foot = std::sqrt(h * h + 0.5 * mm * mm) / st.c;
+    const double start = std::floor(t0 * st.fs - 2) / st.fs;
+    const signal_ptr s = subtriangle_response(st, h, quarter, 0, 1, start);
+    double sum = 0.0;
+    int whole = 0;
+    for (int32_t k = 0; k + 1 < s->n; ++k) {
+        sum += s->data[k];
+        const double lo = (s->start + k - 0.5) / st.fs, hi = lo + 1 / st.fs;
+        if (lo >= t0 && hi <= t_foot) {
+            EXPECT_NEAR(s->data[k], st.c / 4, 1e-9 * st.c) << k;
+            ++whole;
+        }
+    }
+    EXPECT_GE(whole, 2);
+    EXPECT_NEAR(s->data[s->n - 1], sum / st.fs, 1e-12 * sum / st.fs);
 }
 
 }  // namespace

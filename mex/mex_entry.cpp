@@ -17,6 +17,7 @@
 
 #include "aperture/simulator.h"
 #include "base/host.h"
+#include "base/messages.h"
 #include "commands/dispatch.h"
 
 namespace {
@@ -34,27 +35,16 @@ void copy_as_doubles(const void* source, std::size_t count, std::vector<double>&
     for (std::size_t k = 0; k < count; ++k) into[k] = static_cast<double>(values[k]);
 }
 
-// A sparse matrix expanded to its full column-major form (logical or double values).
-template <typename T>
-void expand_sparse(const mxArray* a, std::size_t rows, std::size_t cols, std::vector<double>& into) {
-    into.assign(rows * cols, 0.0);
-    const T* values = static_cast<const T*>(mxGetData(a));
-    const mwIndex* row_of = mxGetIr(a);
-    const mwIndex* column_start = mxGetJc(a);
-    if (values == nullptr || row_of == nullptr || column_start == nullptr) return;
-    for (std::size_t j = 0; j < cols; ++j)
-        for (mwIndex k = column_start[j]; k < column_start[j + 1]; ++k)
-            into[static_cast<std::size_t>(row_of[k]) + j * rows] = static_cast<double>(values[k]);
-}
-
-// Fills `view` for one host array. Real double arrays are read in place (the real part of
-// complex ones); every other numeric, logical or char array is converted into `owned`,
-// which lives for the call. Containers and objects become kind `other` with no data.
+// Fills `view` for one host array. Real double arrays are read in place; every other real
+// numeric, logical or char array is converted into `owned`, which lives for the call.
+// Complex and sparse arrays, containers and objects become kind `other` with no data, so
+// that the core refuses them by their class instead of reading a part of them.
 void make_view(const mxArray* a, host_arg& view, std::vector<double>& owned) {
     view = host_arg{};
     if (a == nullptr) return;
     view.rows = mxGetM(a);
     view.cols = mxGetN(a);
+    view.class_name = mxGetClassName(a);
     const std::size_t count = view.rows * view.cols;
 
     if (mxIsChar(a)) {
@@ -75,16 +65,13 @@ void make_view(const mxArray* a, host_arg& view, std::vector<double>& owned) {
         view.type = host_arg::kind::other;
         return;
     }
-    view.type = host_arg::kind::numeric;
-    if (count == 0) return;
-    if (mxIsSparse(a)) {
-        if (mxIsLogical(a))
-            expand_sparse<mxLogical>(a, view.rows, view.cols, owned);
-        else
-            expand_sparse<double>(a, view.rows, view.cols, owned);
-        view.data = owned.data();
+    if (mxIsComplex(a) || mxIsSparse(a)) {
+        view.class_name.insert(0, mxIsComplex(a) ? "complex " : "sparse ");
+        view.type = host_arg::kind::other;
         return;
     }
+    view.type = host_arg::kind::numeric;
+    if (count == 0) return;
     switch (mxGetClassID(a)) {
         case mxDOUBLE_CLASS: view.data = mxGetPr(a); return;
         case mxSINGLE_CLASS: copy_as_doubles<float>(mxGetData(a), count, owned); break;
@@ -140,16 +127,32 @@ struct mex_host : ekvara::host {
             const std::size_t k = static_cast<std::size_t>(slot);
             if (made[k]) mxDestroyArray(plhs[k]);
             made[k] = 0;
-            const mwSize m = static_cast<mwSize>(rows);
-            const mwSize n = static_cast<mwSize>(cols);
-            plhs[k] = zeroed ? mxCreateDoubleMatrix(m, n, mxREAL)
-                             : mxCreateUninitNumericMatrix(m, n, mxDOUBLE_CLASS, mxREAL);
+            plhs[k] = create_matrix(rows, cols, zeroed);
             made[k] = 1;
             return mxGetPr(plhs[k]);
         }
         std::vector<double>& store = scratch[slot];
+        if (cols != 0 && rows > store.max_size() / cols) throw std::bad_alloc();
         store.assign(rows * cols, 0.0);
         return store.data();
+    }
+
+    // A real matrix from the host, zero-filled or not. A size beyond what the host can give
+    // ends the command with the module's allocation error: the host reports its own failure
+    // (Octave throws an error naming the byte count) as an exception of its own kind.
+    static mxArray* create_matrix(std::size_t rows, std::size_t cols, bool zeroed) {
+        if (cols != 0 && rows > static_cast<std::size_t>(-1) / sizeof(double) / cols) throw std::bad_alloc();
+        const mwSize m_rows = static_cast<mwSize>(rows);
+        const mwSize n_cols = static_cast<mwSize>(cols);
+        mxArray* m = nullptr;
+        try {
+            m = zeroed ? mxCreateDoubleMatrix(m_rows, n_cols, mxREAL)
+                       : mxCreateUninitNumericMatrix(m_rows, n_cols, mxDOUBLE_CLASS, mxREAL);
+        } catch (const std::exception&) {
+            throw std::bad_alloc();
+        }
+        if (m == nullptr) throw std::bad_alloc();
+        return m;
     }
 
     // Drops every result a failed call made, so the host sees none of them.
@@ -192,7 +195,7 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     } catch (const ekvara::host_error& e) {
         save_error(e.what());
     } catch (const std::bad_alloc&) {
-        save_error("Error: Not enough memory for this command");
+        save_error(ekvara::msg::no_memory);
     } catch (const std::exception& e) {
         std::snprintf(error_text, sizeof error_text, "Error: Unexpected failure in Mat_ekvara: %s", e.what());
     } catch (...) {

@@ -16,9 +16,10 @@ struct host_error : std::runtime_error {
     explicit host_error(const std::string& text) : std::runtime_error(text) {}
 };
 
-// One host argument. Numeric, logical and char arrays arrive as real doubles, column-major:
-// value (row i, column j) is data[i + j*rows]. Char arrays also carry their text. Cells,
-// structs and other containers have type `other` and no data.
+// One host argument. Real numeric and logical arrays arrive as doubles, column-major: value
+// (row i, column j) is data[i + j*rows]. Char arrays carry their text and their character
+// codes as doubles. Complex and sparse arrays, cells, structs and other containers have type
+// `other` and no data: the simulator computes with real full matrices only.
 struct host_arg {
     enum class kind { numeric, text, other };
     kind type = kind::other;
@@ -26,6 +27,10 @@ struct host_arg {
     std::size_t cols = 0;
     const double* data = nullptr;  // rows*cols values, owned by the host or the adapter
     std::string text;              // the characters of a char array
+    // The class of the value as the host names it ("double", "int32", "logical", "char",
+    // "cell", "struct", ...), with "complex " or "sparse " in front where that applies. Error
+    // texts quote it when a value of the wrong class is refused.
+    std::string class_name = "double";
 
     std::size_t count() const { return rows * cols; }
 };

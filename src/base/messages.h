@@ -26,6 +26,7 @@ inline constexpr const char* argument_not_matrix = "Error: Argument is not a rea
 inline constexpr const char* argument_out_of_range = "Error: Argument out of range";
 inline constexpr const char* option_out_of_range = "Error: Option value out of range";
 
+inline constexpr const char* no_memory = "Error: Not enough memory for this command";
 inline constexpr const char* no_signal_storage = "Error: Not possible to allocate storage for signal";
 inline constexpr const char* index_out_of_range =
     "Error: Time or sample index out of range in field calculation";

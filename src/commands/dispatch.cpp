@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "aperture/aperture_commands.h"
 #include "base/args.h"
@@ -92,7 +93,13 @@ void dispatch(simulator& st, host& io, const command_args& a) {
     if (!valid) throw host_error(msg::illegal_main_code);
 
     if (const command_fn run = find_command(code)) {
-        run(st, a);
+        // Storage that cannot be had (of a record, a table or a result matrix) ends the command
+        // like every other failure; what the command made so far has been released on the way.
+        try {
+            run(st, a);
+        } catch (const std::bad_alloc&) {
+            throw host_error(msg::no_memory);
+        }
         return;
     }
     switch (main_code) {

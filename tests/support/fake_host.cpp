@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "commands/dispatch.h"
+#include "support/allocation_faults.h"
 
 namespace ekvara::testing {
 
@@ -48,6 +50,7 @@ arg arg::empty() { return matrix(0, 0, {}); }
 arg arg::str(const std::string& text) {
     arg a;
     a.type = host_arg::kind::text;
+    a.class_name = "char";
     a.rows = text.empty() ? 0 : 1;
     a.cols = text.size();
     a.text = text;
@@ -58,6 +61,7 @@ arg arg::str(const std::string& text) {
 arg arg::cell() {
     arg a;
     a.type = host_arg::kind::other;
+    a.class_name = "cell";
     a.rows = 1;
     a.cols = 1;
     return a;
@@ -65,6 +69,7 @@ arg arg::cell() {
 
 double* fake_host::create_result(int slot, std::size_t rows, std::size_t cols) {
     std::map<int, result_matrix>& into = (slot == 0 || slot < nlhs) ? results : scratch_;
+    if (cols != 0 && rows > std::vector<double>().max_size() / cols) throw std::bad_alloc();
     result_matrix& m = into[slot];
     m.rows = rows;
     m.cols = cols;
@@ -93,15 +98,22 @@ bool fake_host::call(simulator& st, const std::vector<arg>& args) {
         views[i].cols = args[i].cols;
         views[i].data = args[i].values.empty() ? nullptr : args[i].values.data();
         views[i].text = args[i].text;
+        views[i].class_name = args[i].class_name;
     }
     command_args a{views.data(), static_cast<int>(views.size()), nlhs};
+    if (fail_request != 0) arm_allocation_failure(fail_request);
     try {
         dispatch(st, *this, a);
     } catch (const host_error& e) {
+        if (fail_request != 0) requests = disarm_allocation_failure();
         error = e.what();
         results.clear();  // the host discards results of a failed call
         return false;
+    } catch (...) {
+        if (fail_request != 0) requests = disarm_allocation_failure();
+        throw;
     }
+    if (fail_request != 0) requests = disarm_allocation_failure();
     return true;
 }
 

@@ -19,6 +19,7 @@ struct arg {
     std::size_t cols = 0;
     std::vector<double> values;  // column-major
     std::string text;
+    std::string class_name = "double";  // as host_arg::class_name
 
     arg(double scalar);  // NOLINT: literals read as scalars
     arg(std::initializer_list<double> row);  // a 1 x n row vector
@@ -65,6 +66,10 @@ class fake_host : public host {
     int nlhs = 2;                        // result slots the next call asks for
     std::map<int, result_matrix> results;  // results of the last call, by slot
     std::string error;                     // error text of the last call, empty if none
+    // When non-zero, the n-th storage request the next calls make inside the dispatch fails
+    // (see allocation_faults.h); requests counts those they made.
+    long fail_request = 0;
+    long requests = 0;
 
     // Runs one call through the dispatch. Returns true on success; on failure `error` holds
     // the text. Clears `results` and `error` (not `printed`) first.

@@ -1,0 +1,256 @@
+// The byte code of a fuzz program. scripts/make_fuzz_corpus.py writes seeds in the same code,
+// so a change here goes there too.
+//
+//   program := call*                        (at most max_calls calls are run)
+//   call    := op shape [code] arg*
+//     op      < 0xff: a command code from fuzz_codes (index op mod its size);
+//             = 0xff: the code is the raw double that follows (8 bytes, little endian)
+//     shape   bits 0-3: number of arguments after the code (0..15); bits 4-5: nlhs (0..3)
+//   arg     := tag payload
+//     tag     bits 0-3 the form, bits 4-7 the host class the values are given in (host_classes)
+//     form 0  scalar from the value table (1 byte index)
+//     form 1  scalar, raw double (8 bytes)
+//     form 2  aperture handle (1 byte): below 0x80 one made by an earlier call of the program,
+//             otherwise a handle that is freed, never made, negative or not an integer
+//     form 3  matrix: rows (1 byte, mod 33), columns (1 byte, mod 65), fill (1 byte), values:
+//             fill 0 one table index per value, 1 one raw double per value, 2 one table value
+//             for all, 3 a ramp: start and step as table indices
+//     form 4  text: length (1 byte, mod 64) and its bytes, zeros included
+//     form 5  option name from the option table (1 byte index)
+//     form 6  an empty 0 x 0 matrix
+//     form 7  a cell
+// Missing bytes read as zero, so every byte string is a program. A constructor call with a
+// scalar between max_count and 1e8 is not made (see asks_for_huge_aperture).
+#include "fuzz/fuzz_program.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "aperture/simulator.h"
+#include "support/fake_host.h"
+
+namespace ekvara::fuzzing {
+namespace {
+
+using testing::arg;
+using testing::fake_host;
+
+constexpr int max_calls = 12;
+constexpr std::size_t max_matrix_values = 1024;
+
+// Every code of the command table, then codes that are no command at all.
+constexpr double fuzz_codes[] = {
+    1001, 1002, 1003, 1004, 1005, 1010, 1011, 1012, 1013, 1014, 1020, 1021, 1022, 1023,
+    1030, 1031, 1040, 1050, 1051, 1060, 1061, 1062, 1063, 1065, 1066, 1070, 1080, 1081,
+    1082, 1100, 1101, 4001, 4002, 4003, 4005, 4006, 4007, 5001, 5002, 5010, 5020, 5050,
+    0, 1000, 1064, 4004, 5003, 2001, -1001, 1000.5, 5001.4};
+
+// Values that break arithmetic, beside values of real use (sizes, distances, times, rates).
+const double value_table[] = {
+    0.0, -0.0, 1.0, -1.0, 2.0, 3.0, 0.5, 2.5,
+    -2.5, 1e-3, 2e-4, 5e-4, 0.01, 0.03, 0.05, 1e-6,
+    1e-7, 100e6, 1540.0, 1e-300, 4.9e-324, 1e300, std::numeric_limits<double>::quiet_NaN(),
+    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 1e9,
+    2147483647.5, -2147483649.0, 16.0, 64.0, 1e10, 1e-12};
+
+const char* const option_table[] = {
+    "use_att", "att", "freq_att", "att_f0", "debug", "accurate_time_calc", "show_times",
+    "use_rectangles", "use_triangles", "use_lines", "c", "fs", "FS", "use_att ", "c\0x", ""};
+constexpr std::size_t option_lengths[] = {7, 3, 8, 6, 5, 18, 10, 14, 13, 9, 1, 2, 2, 8, 3, 0};
+
+// Handles that are not those of a live aperture made by the program.
+constexpr double odd_handles[] = {-1.0, 0.0, 1.0, 7.0, 1e9, std::numeric_limits<double>::quiet_NaN(),
+                                  -0.4, 2.5};
+
+// The host classes values may be given in; the conversions are those the host adapter makes.
+enum class host_class { real_double, single, int32, uint8, logical, complex, sparse, structure, chars };
+constexpr int host_class_count = 9;
+
+struct reader {
+    const uint8_t* p;
+    std::size_t left;
+
+    bool done() const { return left == 0; }
+    uint8_t byte() {
+        if (left == 0) return 0;
+        --left;
+        return *p++;
+    }
+    double raw_double() {
+        uint8_t b[8];
+        for (uint8_t& x : b) x = byte();
+        double d;
+        std::memcpy(&d, b, sizeof d);
+        return d;
+    }
+    double table_value() { return value_table[byte() % (sizeof value_table / sizeof value_table[0])]; }
+};
+
+// Integer classes round to nearest and saturate, NaN becomes 0.
+double saturate(double x, double lo, double hi) {
+    if (std::isnan(x)) return 0.0;
+    const double r = std::round(x);
+    return r < lo ? lo : (r > hi ? hi : r);
+}
+
+double convert(double x, host_class c) {
+    switch (c) {
+        case host_class::single: return static_cast<double>(static_cast<float>(x));
+        case host_class::int32: return saturate(x, -2147483648.0, 2147483647.0);
+        case host_class::uint8: return saturate(x, 0.0, 255.0);
+        case host_class::logical: return x != 0.0 ? 1.0 : 0.0;
+        case host_class::chars: return saturate(x, 0.0, 65535.0);
+        default: return x;
+    }
+}
+
+// A numeric argument of the given shape in the given class.
+arg numeric(std::size_t rows, std::size_t cols, std::vector<double> values, host_class c) {
+    for (double& v : values) v = convert(v, c);
+    arg a = arg::matrix(rows, cols, std::move(values));
+    switch (c) {
+        case host_class::single: a.class_name = "single"; break;
+        case host_class::int32: a.class_name = "int32"; break;
+        case host_class::uint8: a.class_name = "uint8"; break;
+        case host_class::logical: a.class_name = "logical"; break;
+        case host_class::complex: a.class_name = "complex double"; a.type = host_arg::kind::other; break;
+        case host_class::sparse: a.class_name = "sparse double"; a.type = host_arg::kind::other; break;
+        case host_class::structure: a.class_name = "struct"; a.type = host_arg::kind::other; break;
+        case host_class::chars: {
+            a.class_name = "char";
+            a.type = host_arg::kind::text;
+            for (double v : a.values) a.text.push_back(static_cast<char>(static_cast<unsigned>(v) & 0xff));
+            break;
+        }
+        default: break;
+    }
+    if (a.type == host_arg::kind::other) a.values.clear();
+    return a;
+}
+
+arg read_matrix(reader& in, host_class c) {
+    std::size_t rows = in.byte() % 33;
+    const std::size_t cols = in.byte() % 65;
+    if (rows * cols > max_matrix_values) rows = max_matrix_values / cols;
+    const uint8_t fill = in.byte() % 4;
+    std::vector<double> v(rows * cols);
+    if (fill == 2) {
+        const double x = in.table_value();
+        for (double& e : v) e = x;
+    } else if (fill == 3) {
+        const double start = in.table_value();
+        const double step = in.table_value();
+        for (std::size_t k = 0; k < v.size(); ++k) v[k] = start + static_cast<double>(k) * step;
+    } else {
+        for (double& e : v) e = fill == 0 ? in.table_value() : in.raw_double();
+    }
+    return numeric(rows, cols, std::move(v), c);
+}
+
+arg read_arg(reader& in, const std::vector<double>& made) {
+    const uint8_t tag = in.byte();
+    const host_class c = static_cast<host_class>((tag >> 4) % host_class_count);
+    switch (tag & 0x0f) {
+        case 0: return numeric(1, 1, {in.table_value()}, c);
+        case 1: return numeric(1, 1, {in.raw_double()}, c);
+        case 2: {
+            const uint8_t b = in.byte();
+            const double h = (b < 0x80 && !made.empty()) ? made[b % made.size()] : odd_handles[b % 8];
+            return numeric(1, 1, {h}, c);
+        }
+        case 3: return read_matrix(in, c);
+        case 4: {
+            const std::size_t n = in.byte() % 64;
+            std::string text;
+            for (std::size_t k = 0; k < n; ++k) text.push_back(static_cast<char>(in.byte()));
+            return arg::str(text);
+        }
+        case 5: {
+            const std::size_t k = in.byte() % (sizeof option_lengths / sizeof option_lengths[0]);
+            return arg::str(std::string(option_table[k], option_lengths[k]));
+        }
+        case 6: return arg::empty();
+        default: return arg::cell();
+    }
+}
+
+// A count beyond a few dozen elements or sub-divisions asks for an aperture whose building and
+// calculation is real work of minutes, not a fault: the fuzzer would report it as a hang. Such
+// calls are left out; counts far beyond memory (1e8 and up) are made, as they must be refused.
+constexpr double max_count = 16.0;
+
+bool asks_for_huge_aperture(double code, const std::vector<arg>& args) {
+    if (!(code >= 1000.5 && code < 1029.5)) return false;
+    for (std::size_t k = 1; k < args.size(); ++k) {
+        const arg& a = args[k];
+        if (a.values.size() != 1) continue;
+        const double v = std::fabs(a.values[0]);
+        if (v > max_count && v < 1e8) return true;
+    }
+    return false;
+}
+
+std::string broken(const char* rule, const std::string& detail) { return std::string(rule) + " (" + detail + ")"; }
+
+std::string code_text(double code) {
+    char text[32];
+    std::snprintf(text, sizeof text, "code %.17g", code);
+    return text;
+}
+
+}  // namespace
+
+std::string run_program(const uint8_t* data, std::size_t size) try {
+    // EKVARA_FUZZ_TRACE=1 lists every call with its outcome, to read what a program does.
+    static const bool trace = std::getenv("EKVARA_FUZZ_TRACE") != nullptr;
+    reader in{data, size};
+    simulator st;
+    fake_host host;
+    testing::init_quiet(st, host);
+    std::vector<double> made;  // handles the program's constructors returned
+
+    for (int n = 0; n < max_calls && !in.done(); ++n) {
+        const uint8_t op = in.byte();
+        const uint8_t shape = in.byte();
+        const double code = op == 0xff ? in.raw_double() : fuzz_codes[op % (sizeof fuzz_codes / sizeof fuzz_codes[0])];
+        std::vector<arg> args{arg(code)};
+        for (int k = 0; k < (shape & 0x0f); ++k) args.push_back(read_arg(in, made));
+        host.nlhs = (shape >> 4) & 3;
+        if (asks_for_huge_aperture(code, args)) continue;
+
+        const auto began = std::chrono::steady_clock::now();
+        const bool ok = host.call(st, args);
+        if (trace) {
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+            std::fprintf(stderr, "%s (%.3f s, %d bytes in use): %s\n", code_text(code).c_str(), took.count(),
+                         static_cast<int>(st.bytes_in_use), ok ? "done" : host.error.c_str());
+            for (std::size_t k = 1; k < args.size(); ++k)
+                std::fprintf(stderr, "    %s %zu x %zu%s%.6g\n", args[k].class_name.c_str(), args[k].rows,
+                             args[k].cols, args[k].values.empty() ? "" : ", first ",
+                             args[k].values.empty() ? 0.0 : args[k].values[0]);
+        }
+        // The point loops run on one thread here, so that a program always does the same; the
+        // loops on many threads are checked by their own tests and under ThreadSanitizer.
+        st.worker_threads = 1;
+        host.take();
+        if (!ok && host.error.empty()) return broken("a failed call names its error", code_text(code));
+        if (ok && code >= 1000.5 && code < 1039.5 && host.results.count(0) && host.results[0].data.size() == 1)
+            made.push_back(host.results[0].data[0]);
+    }
+
+    // Ending the session releases every aperture, and with them every signal.
+    if (st.initialised) host.call(st, {5002.0});
+    if (st.bytes_in_use != 0) return broken("every signal byte is released", std::to_string(st.bytes_in_use));
+    if (!st.apertures.empty()) return broken("no aperture outlives the session", "");
+    return {};
+} catch (const std::exception& e) {
+    return broken("only host errors leave a command", e.what());
+}
+
+}  // namespace ekvara::fuzzing

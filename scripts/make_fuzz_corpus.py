@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Writes the fuzzer's seed corpus (fuzz/seeds/, one small program per command) and its
+dictionary (fuzz/dictionary.txt) in the byte code that fuzz/fuzz_program.cpp decodes.
+
+Each seed is a realistic call of one command, after the constructor that gives it an aperture,
+so that the fuzzer starts from programs that get past the argument checks and mutates them
+into the edges. Run from anywhere; the files are rewritten in place."""
+import math
+import pathlib
+import struct
+
+# The command codes in the order of fuzz_codes in fuzz/fuzz_program.cpp.
+CODES = [1001, 1002, 1003, 1004, 1005, 1010, 1011, 1012, 1013, 1014, 1020, 1021, 1022, 1023,
+         1030, 1031, 1040, 1050, 1051, 1060, 1061, 1062, 1063, 1065, 1066, 1070, 1080, 1081,
+         1082, 1100, 1101, 4001, 4002, 4003, 4005, 4006, 4007, 5001, 5002, 5010, 5020, 5050,
+         0, 1000, 1064, 4004, 5003, 2001, -1001, 1000.5, 5001.4]
+
+
+def call(code, *args, nlhs=1):
+    return bytes([CODES.index(code), (nlhs << 4) | len(args)]) + b"".join(args)
+
+
+def num(x):
+    return bytes([1]) + struct.pack("<d", x)
+
+
+def handle(k=0):
+    return bytes([2, k])
+
+
+def mat(rows):
+    """A matrix given row by row; stored column-major as raw doubles."""
+    m, n = len(rows), len(rows[0]) if rows else 0
+    values = [rows[i][j] for j in range(n) for i in range(m)]
+    return bytes([3, m, n, 1]) + b"".join(struct.pack("<d", v) for v in values)
+
+
+def text(s):
+    b = s.encode()
+    return bytes([4, len(b)]) + b
+
+
+FOCUS = mat([[0, 0, 0.04]])
+POINTS = mat([[0, 0, 0.03], [0.002, 0, 0.04], [-0.003, 0.001, 0.05]])
+PULSE = mat([[math.sin(2 * math.pi * k / 20) for k in range(40)]])
+RECT = [1, -1e-4, -2.5e-3, 0, -1e-4, 2.5e-3, 0, 1e-4, 2.5e-3, 0, 1e-4, -2.5e-3, 0, 1, 2e-4, 5e-3, 0, 0, 0]
+
+LINEAR = call(1001, num(8), num(2e-4), num(5e-3), num(5e-5), num(1), num(2), FOCUS)
+CONSTRUCTORS = {
+    "xdc_linear_array": LINEAR,
+    "xdc_2d_array": call(1002, num(4), num(3), num(4e-4), num(4e-4), num(5e-5), num(5e-5),
+                         mat([[1] * 3] * 4), num(1), num(1), FOCUS),
+    "xdc_focused_array": call(1003, num(8), num(2e-4), num(5e-3), num(5e-5), num(0.03), num(1), num(3), FOCUS),
+    "xdc_convex_array": call(1004, num(8), num(2e-4), num(5e-3), num(5e-5), num(0.05), num(1), num(2), FOCUS),
+    "xdc_convex_focused_array": call(1005, num(8), num(2e-4), num(5e-3), num(5e-5), num(0.05), num(0.03),
+                                     num(1), num(3), FOCUS),
+    "xdc_piston": call(1010, num(3e-3), num(1e-3)),
+    "xdc_concave": call(1011, num(3e-3), num(0.03), num(1e-3)),
+    "xdc_linear_multirow": call(1012, num(6), num(2e-4), num(3), mat([[1e-3, 2e-3, 1e-3]]), num(5e-5),
+                                num(5e-5), num(1), num(1), FOCUS),
+    "xdc_focused_multirow": call(1013, num(6), num(2e-4), num(3), mat([[1e-3, 2e-3, 1e-3]]), num(5e-5),
+                                 num(5e-5), num(0.03), num(1), num(1), FOCUS),
+    "xdc_convex_focused_multirow": call(1014, num(6), num(2e-4), num(3), mat([[1e-3, 2e-3, 1e-3]]), num(5e-5),
+                                        num(5e-5), num(0.05), num(0.03), num(1), num(1), FOCUS),
+    "xdc_rectangles": call(1021, mat([RECT]), mat([[0, 0, 0]]), FOCUS),
+}
+
+T = handle(0)
+SETTINGS = {
+    "xdc_convert": call(1030, T),
+    "xdc_line_convert": call(1031, T),
+    "xdc_free": call(1040, T),
+    "xdc_impulse": call(1050, T, PULSE),
+    "xdc_excitation": call(1051, T, PULSE),
+    "xdc_focus": call(1060, T, mat([[0], [2e-6]]), mat([[0, 0, 0.03], [0, 0, 0.05]])),
+    "xdc_times_focus": call(1061, T, mat([[0]]), mat([[k * 1e-8 for k in range(8)]])),
+    "xdc_dynamic_focus": call(1062, T, num(0), num(0.1), num(0)),
+    "xdc_center_focus": call(1063, T, mat([[0, 0.001, 0]])),
+    "xdc_quantization": call(1065, T, num(1e-9)),
+    "xdc_baffle": call(1066, T, num(1)),
+    "xdc_apodization": call(1070, T, mat([[0], [1e-6]]), mat([[1] * 8, [0.5] * 8])),
+    "ele_apodization": call(1080, T, mat([[1], [2]]), mat([[0.5], [0.7]])),
+    "ele_delay": call(1081, T, mat([[1], [2]]), mat([[1e-7], [2e-7]])),
+    "ele_waveform": call(1082, T, mat([[1]]), PULSE),
+    "xdc_show": call(1100, T, text("all")),
+    "xdc_get_rect": call(1101, T, text("rect")),
+    "xdc_get_focus": call(1101, T, num(1)),
+    "calc_h": call(4001, T, POINTS, nlhs=2),
+    "calc_hp": call(1050, T, PULSE) + call(4002, T, POINTS, nlhs=2),
+    "calc_hhp": call(4003, T, T, POINTS, nlhs=2),
+    "calc_scat": call(4005, T, T, POINTS, mat([[1], [2], [0.5]]), nlhs=2),
+    "calc_scat_multi": call(4006, T, T, POINTS, mat([[1], [2], [0.5]]), nlhs=2),
+    "calc_scat_all": call(4007, T, T, POINTS, mat([[1], [2], [0.5]]), num(2), nlhs=2),
+}
+
+GENERAL = {
+    "ekvara_end_init": call(5002) + call(5001, num(-1)),
+    "ekvara_debug": call(5010, num(1)) + LINEAR + call(4001, handle(0), POINTS),
+    "set_sampling": call(5020, num(50e6)) + LINEAR + call(4001, handle(0), POINTS),
+    "set_field_c": call(5050, text("c"), num(1480)) + LINEAR + call(4001, handle(0), POINTS),
+    "set_field_att": call(5050, text("use_att"), num(1)) + call(5050, text("freq_att"), num(5e-5))
+                     + call(5050, text("att_f0"), num(3e6)) + LINEAR + call(4002, handle(0), POINTS),
+    "set_field_triangles": call(5050, text("use_triangles"), num(1)) + LINEAR + call(4001, handle(0), POINTS),
+    "set_field_lines": call(5050, text("use_lines"), num(1)) + LINEAR + call(4001, handle(0), POINTS),
+}
+
+
+def main():
+    root = pathlib.Path(__file__).resolve().parent.parent / "fuzz"
+    seeds = root / "seeds"
+    seeds.mkdir(parents=True, exist_ok=True)
+    for old in seeds.iterdir():
+        old.unlink()
+    for name, program in CONSTRUCTORS.items():
+        (seeds / f"{name}.bin").write_bytes(program + call(4001, handle(0), POINTS))
+    for name, program in SETTINGS.items():
+        (seeds / f"{name}.bin").write_bytes(LINEAR + program)
+    for name, program in GENERAL.items():
+        (seeds / f"{name}.bin").write_bytes(program)
+
+    # Dictionary: every command code as the raw double an explicit code (op 0xff) or a raw
+    # scalar takes, and the option names as texts.
+    lines = ["# Command codes and option names of the fuzz byte code (made by scripts/make_fuzz_corpus.py)"]
+    for code in CODES:
+        raw = struct.pack("<d", code)
+        lines.append('code_%s="\\xff\\x00%s"' % (str(code).replace("-", "m").replace(".", "_"),
+                                                 "".join("\\x%02x" % b for b in raw)))
+    for name in ["use_att", "att", "freq_att", "att_f0", "debug", "accurate_time_calc", "show_times",
+                 "use_rectangles", "use_triangles", "use_lines", "c", "fs"]:
+        lines.append('option_%s="\\x04\\x%02x%s"' % (name, len(name), name))
+    (root / "dictionary.txt").write_text("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -19,10 +19,11 @@
 //     form 5  option name from the option table (1 byte index)
 //     form 6  an empty 0 x 0 matrix
 //     form 7  a cell
-// Missing bytes read as zero, so every byte string is a program. A constructor call with a
-// scalar between max_count and 1e8 is not made (see asks_for_huge_aperture).
+// Missing bytes read as zero, so every byte string is a program. Calls that ask for minutes of
+// valid work are not made (see asks_for_huge_work).
 #include "fuzz/fuzz_program.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -180,18 +181,33 @@ arg read_arg(reader& in, const std::vector<double>& made) {
     }
 }
 
-// A count beyond a few dozen elements or sub-divisions asks for an aperture whose building and
-// calculation is real work of minutes, not a fault: the fuzzer would report it as a hang. Such
-// calls are left out; counts far beyond memory (1e8 and up) are made, as they must be refused.
+// Some valid calls ask for real work of minutes: apertures of many thousand rectangles (a count
+// beyond a few dozen, a piston of many element sizes across), and settings that make every
+// signal millions of samples long (a sampling frequency beyond 1 GHz, attenuation that spreads
+// the pulse over kilometres of tissue). The fuzzer would report them as hangs, yet they are no
+// fault, so the program leaves them out. Counts far beyond memory (1e8 and up) are still made,
+// as they must be refused.
 constexpr double max_count = 16.0;
 
-bool asks_for_huge_aperture(double code, const std::vector<arg>& args) {
-    if (!(code >= 1000.5 && code < 1029.5)) return false;
-    for (std::size_t k = 1; k < args.size(); ++k) {
-        const arg& a = args[k];
-        if (a.values.size() != 1) continue;
-        const double v = std::fabs(a.values[0]);
-        if (v > max_count && v < 1e8) return true;
+double scalar_of(const std::vector<arg>& args, std::size_t k) {
+    return k < args.size() && args[k].values.size() == 1 ? std::fabs(args[k].values[0]) : 0.0;
+}
+
+bool asks_for_huge_work(double code, const std::vector<arg>& args) {
+    if (code >= 1000.5 && code < 1029.5) {
+        for (std::size_t k = 1; k < args.size(); ++k) {
+            const double v = scalar_of(args, k);
+            if (v > max_count && v < 1e8) return true;
+        }
+        const double tiles = code == 1010.0 ? scalar_of(args, 1) / scalar_of(args, 2) : scalar_of(args, 1) / scalar_of(args, 3);
+        return (code == 1010.0 || code == 1011.0) && !(tiles <= 4 * max_count);
+    }
+    if (code == 5020.0) return scalar_of(args, 1) > 1e9;
+    if (code == 5050.0 && args.size() > 2) {
+        std::string name = args[1].text;
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (name == "fs") return scalar_of(args, 2) > 1e9;
+        if (name == "freq_att") return scalar_of(args, 2) > 1e-3;
     }
     return false;
 }
@@ -222,7 +238,7 @@ std::string run_program(const uint8_t* data, std::size_t size) try {
         std::vector<arg> args{arg(code)};
         for (int k = 0; k < (shape & 0x0f); ++k) args.push_back(read_arg(in, made));
         host.nlhs = (shape >> 4) & 3;
-        if (asks_for_huge_aperture(code, args)) continue;
+        if (asks_for_huge_work(code, args)) continue;
 
         const auto began = std::chrono::steady_clock::now();
         const bool ok = host.call(st, args);

@@ -55,10 +55,9 @@ void make_view(const mxArray* a, host_arg& view, std::vector<double>& owned) {
         for (std::size_t k = 0; k < count; ++k)
             owned[k] = chars ? static_cast<double>(static_cast<code_unit>(chars[k])) : 0.0;
         view.data = owned.empty() ? nullptr : owned.data();
-        if (char* text = mxArrayToString(a)) {
-            view.text = text;
-            mxFree(text);
-        }
+        // Every character, an embedded zero too: option names are compared whole.
+        if (chars)
+            for (std::size_t k = 0; k < count; ++k) view.text.push_back(static_cast<char>(chars[k]));
         return;
     }
     if (!mxIsNumeric(a) && !mxIsLogical(a)) {

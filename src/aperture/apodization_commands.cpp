@@ -53,7 +53,7 @@ void set_row_values(const simulator& st, std::vector<element_kind>& elements, co
 void set_element_values(simulator& st, const command_args& a, element_value what) {
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
     const matrix_view numbers = matrix_arg(a, 2);
-    const matrix_view values = matrix_arg(a, 3);
+    const matrix_view values = finite_matrix_arg(a, 3);
     const std::size_t m = row_count(numbers);
     if (values.rows != m) throw host_error(msg::value_matrix_rows);
 
@@ -84,8 +84,8 @@ void cmd_xdc_apodization(simulator& st, const command_args& a) {
     debug_message(st, "Setting apodization time line. Calling xdc_apodization");
     require_args(a, 4, "set apodization time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
-    const matrix_view times = matrix_arg(a, 2);
-    const matrix_view weights = matrix_arg(a, 3);
+    const matrix_view times = finite_matrix_arg(a, 2);
+    const matrix_view weights = finite_matrix_arg(a, 3);
     const std::size_t n = ap.physical.size();
     if (weights.cols != n) throw host_error(msg::apodization_matrix_columns);
     // The calculation always looks up the entry in force, so the line may never be empty.
@@ -120,17 +120,20 @@ void cmd_ele_delay(simulator& st, const command_args& a) {
 
 // 1082: ele_waveform(handle, element numbers M x 1, waveforms M x S). Each named element
 // drives with its own waveform of S samples from sample 0 instead of the aperture's
-// excitation; a waveform given again replaces the earlier one.
+// excitation; a waveform given again replaces the earlier one. Every new waveform exists
+// before the first one is stored, so that running out of memory changes nothing.
 void cmd_ele_waveform(simulator& st, const command_args& a) {
     debug_message(st, "Setting waveform for physical elements. Calling ele_waveform");
     require_args(a, 4, "set waveform for physical elements");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
     const matrix_view numbers = matrix_arg(a, 2);
-    const matrix_view waves = matrix_arg(a, 3);
+    const matrix_view waves = finite_matrix_arg(a, 3);
     const std::size_t m = row_count(numbers);
     if (waves.rows != m) throw host_error(msg::value_matrix_rows);
     if (waves.cols == 0) throw host_error(msg::waveform_needs_column);
 
+    std::vector<std::pair<std::size_t, signal_ptr>> waveforms;  // element index, its waveform
+    waveforms.reserve(m);
     for (std::size_t i = 0; i < m; ++i) {
         const long e = element_index(ap, numbers[i]);
         if (e < 0) {
@@ -139,9 +142,12 @@ void cmd_ele_waveform(simulator& st, const command_args& a) {
         }
         signal_ptr wave = new_signal(st, static_cast<int64_t>(waves.cols), 0);
         for (std::size_t k = 0; k < waves.cols; ++k) wave->data[k] = waves(i, k);
+        waveforms.emplace_back(static_cast<std::size_t>(e), std::move(wave));
+    }
+    for (auto& [e, wave] : waveforms) {
         ap.individual_excitation = 1;
-        physical_element& el = ap.physical[static_cast<std::size_t>(e)];
-        el.excitation = std::move(wave);  // the new one exists before the old one is released
+        physical_element& el = ap.physical[e];
+        el.excitation = std::move(wave);
         el.own_excitation = 1;
     }
 }

@@ -20,8 +20,8 @@ void cmd_xdc_focus(simulator& st, const command_args& a) {
     debug_message(st, "Setting focus time line. Calling xdc_focus");
     require_args(a, 4, "set focus time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
-    const matrix_view times = matrix_arg(a, 2);  // M = its row count
-    const matrix_view points = matrix_arg(a, 3);
+    const matrix_view times = finite_matrix_arg(a, 2);  // M = its row count
+    const matrix_view points = finite_matrix_arg(a, 3);
     // A time line needs at least one entry: the calculation always finds the entry in force.
     if (times.empty()) throw host_error(msg::empty_time_line);
     if (points.rows != times.rows || points.cols < 3) throw host_error(msg::focus_matrix_shape);
@@ -40,8 +40,8 @@ void cmd_xdc_focus_times(simulator& st, const command_args& a) {
     debug_message(st, "Setting focus time line. Calling xdc_focus");
     require_args(a, 4, "set focus time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
-    const matrix_view times = matrix_arg(a, 2);
-    const matrix_view delays = matrix_arg(a, 3);
+    const matrix_view times = finite_matrix_arg(a, 2);
+    const matrix_view delays = finite_matrix_arg(a, 3);
     const std::size_t n = ap.physical.size();
     if (delays.cols != n) throw host_error(msg::delay_matrix_columns);
     if (times.empty()) throw host_error(msg::empty_time_line);
@@ -60,9 +60,9 @@ void cmd_xdc_dynamic_focusing(simulator& st, const command_args& a) {
     debug_message(st, "Setting dynamic focus time line. Calling xdc_dynamic_focusing");
     require_args(a, 5, "set dynamic focus time line");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
-    const double time = scalar_arg(a, 2);
-    const double dir_zx = scalar_arg(a, 3);
-    const double dir_zy = scalar_arg(a, 4);
+    const double time = finite_scalar_arg(a, 2);
+    const double dir_zx = finite_scalar_arg(a, 3);
+    const double dir_zy = finite_scalar_arg(a, 4);
     ap.focus_line.clear();
     add_dynamic_focus(ap, time, dir_zx, dir_zy);
 }
@@ -81,7 +81,7 @@ void cmd_xdc_quantization(simulator& st, const command_args& a) {
     debug_message(st, "Setting quantization for aperture");
     require_args(a, 3, "set quantization of delays");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
-    const double step = scalar_arg(a, 2);
+    const double step = finite_scalar_arg(a, 2);
     ap.quant_step = step;
     ap.quantize = step != 0.0 ? 1 : 0;
     host_printf(st, "Warning: Remember to set the focus time line for this aperture\n");

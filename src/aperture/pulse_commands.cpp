@@ -15,7 +15,7 @@ namespace {
 // taken as the first values of the argument's data. The samples are on the current fs grid,
 // from sample 0, unscaled.
 signal_ptr pulse_from(sim_state& st, const command_args& a, int i, const char* empty_error) {
-    const matrix_view v = matrix_arg(a, i);
+    const matrix_view v = finite_matrix_arg(a, i);
     if (v.empty()) throw host_error(empty_error);
     signal_ptr s = new_signal(st, static_cast<int64_t>(v.cols), 0);
     for (std::size_t k = 0; k < v.cols; ++k) s->data[k] = v[k];

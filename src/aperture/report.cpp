@@ -102,12 +102,15 @@ void cmd_xdc_show(simulator& st, const command_args& a) {
 
 // 1101: xdc_get(handle, kind): 1 rectangles (26 x rectangles), 2 triangles (15 x triangles),
 // 4 focus time line, 5 apodization time line, each (n_physical + 1) x entries. Any other
-// kind, NaN or huge included, returns nothing.
+// kind, NaN or huge included, is refused: a call that returned nothing would leave the user
+// with the host's complaint about an undefined value instead of the reason.
 void cmd_xdc_get(simulator& st, const command_args& a) {
     debug_message(st, "Getting aperture information. Calling xdc_get");
     require_args(a, 3, "xdc_get");
     const aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
     const double kind = round_half_up(scalar_arg(a, 2));
+    if (kind != 1.0 && kind != 2.0 && kind != 4.0 && kind != 5.0)
+        refuse_argument(a, 2, "must be 1 (rectangles), 2 (triangles), 4 (focus) or 5 (apodization)");
     if (st.debug) host_printf(st, "Ekvara debug message: Entering xdc_get\n");
 
     if (kind == 1.0) {

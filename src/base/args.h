@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/host.h"
 #include "base/point3.h"
@@ -27,18 +28,40 @@ struct matrix_view {
 // a.nrhs < minimum (the count includes the code).
 void require_args(const command_args& a, int minimum, const char* wording);
 
-// The first value of argument i; "Error: Argument is empty or not numeric" if it has none.
+// The readers below end the command with a host error before anything has changed. Their
+// texts name the command and the argument (its m-file name, from the dispatch):
+//   a value of a class other than a real numeric array (char, cell, struct, complex, sparse):
+//     "Error: <command>: <argument> must be a real number or matrix, not <class>"
+//   an empty argument where a value is read: "Error: Argument is empty or not numeric"
+//   a NaN or an infinity where a finite value is read: "Error: <command>: <argument> must be
+//   finite (no NaN or Inf)"
+// Logical and integer classes are numbers: the adapters hand them over as doubles.
+
+// The first value of argument i, taken as it is (handles, option values, the sampling
+// frequency: any number).
 double scalar_arg(const command_args& a, int i);
 
-// floor(value + 0.5) of argument i as a 32-bit integer; NaN, infinite or out of range:
-// "Error: Argument out of range" (or the given text).
+// The first value of argument i, which must be finite: a length, time, angle or step.
+double finite_scalar_arg(const command_args& a, int i);
+
+// floor(value + 0.5) of argument i as a 32-bit integer. NaN, infinite or outside 32 bits:
+// range_error when given, else "Error: Argument out of range: <command>: <argument> must be
+// an integer from -2147483648 to 2147483647".
 int32_t int_arg(const command_args& a, int i, const char* range_error = nullptr);
 
-// Argument i as a matrix of doubles (possibly empty); cells and structs:
-// "Error: Argument is not a real double matrix".
+// Argument i as a matrix of doubles (possibly empty), its values taken as they are; the
+// command checks them itself.
 matrix_view matrix_arg(const command_args& a, int i);
 
-// The first three values of argument i as a point; fewer than three values: error_text.
+// Argument i as a matrix of doubles (possibly empty) whose every value is finite: signals,
+// weights, times, delays, points, amplitudes.
+matrix_view finite_matrix_arg(const command_args& a, int i);
+
+// The first three values of argument i as a point; fewer than three values: error_text;
+// a value that is not finite: the finiteness error above.
 point3 point_arg(const command_args& a, int i, const char* error_text);
+
+// Ends the command with "Error: <command>: <argument> <rule>".
+[[noreturn]] void refuse_argument(const command_args& a, int i, const std::string& rule);
 
 }  // namespace ekvara

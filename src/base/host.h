@@ -67,6 +67,10 @@ struct command_args {
     const host_arg* argv = nullptr;
     int nrhs = 0;
     int nlhs = 0;
+    // The command's name and its arguments' names after the code, blank-separated, as the
+    // m-files call them; set by the dispatch for the error texts of the argument readers.
+    const char* command = "Mat_ekvara";
+    const char* argument_names = "";
 
     const host_arg& operator[](int i) const { return argv[i]; }
 };

@@ -22,7 +22,6 @@ inline constexpr const char* aperture_freed =
     "Ekvara error: This aperture has been freed and is not defined";
 
 inline constexpr const char* argument_not_numeric = "Error: Argument is empty or not numeric";
-inline constexpr const char* argument_not_matrix = "Error: Argument is not a real double matrix";
 inline constexpr const char* argument_out_of_range = "Error: Argument out of range";
 inline constexpr const char* option_out_of_range = "Error: Option value out of range";
 

@@ -33,7 +33,7 @@ int32_t decimation_arg(const command_args& a, int i) {
     const double v = scalar_arg(a, i);
     if (!std::isfinite(v) || !(round_half_up(v) >= 1.0))
         throw host_error("Error: Decimation factor must be at least 1");
-    return rounded_int32(v, msg::argument_out_of_range);
+    return int_arg(a, i);
 }
 
 // The element responses of one scatterer and the transmit side of every pair.

@@ -11,7 +11,7 @@ namespace ekvara {
 scatterer_set read_scatterers(const command_args& a, int points_arg, int amplitudes_arg) {
     scatterer_set s;
     s.points = read_points(a, points_arg);
-    const matrix_view amps = matrix_arg(a, amplitudes_arg);
+    const matrix_view amps = finite_matrix_arg(a, amplitudes_arg);
     if (amps.count() < s.points.size())
         throw host_error("Error: Amplitude vector must have one value for each scatterer");
     s.amplitudes.assign(amps.data, amps.data + s.points.size());

@@ -24,13 +24,13 @@ constexpr const char* new_fs_warning =
 // Option names are copied into a buffer of this many bytes, the terminating zero included.
 constexpr std::size_t option_name_buffer = 200;
 
-// The option name as the host text buffer holds it: at most 199 characters, ending at an
-// embedded zero, and lower-cased (ASCII only, so the result never depends on the locale).
-// Anything that is not text reads as the empty name.
+// The option name as the host text buffer holds it: at most 199 characters, lower-cased
+// (ASCII only, so the result never depends on the locale). An embedded zero stays part of the
+// name, so that "c\0x" is no "c": names are compared whole. Anything that is not text reads
+// as the empty name.
 std::string option_name(const host_arg& h) {
     if (h.type != host_arg::kind::text) return {};
     std::string name = h.text.substr(0, option_name_buffer - 1);
-    name = name.substr(0, name.find('\0'));
     for (char& ch : name)
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     return name;

@@ -19,11 +19,11 @@ void cmd_xdc_2d_array(simulator& st, const command_args& a) {
     require_args(a, 11, "define 2d array transducer");
     const int32_t nx = count_arg(a, 1);
     const int32_t ny = count_arg(a, 2);
-    const double w = scalar_arg(a, 3);
-    const double h = scalar_arg(a, 4);
-    const double kx = scalar_arg(a, 5);
-    const double ky = scalar_arg(a, 6);
-    const matrix_view enable = matrix_arg(a, 7);
+    const double w = finite_scalar_arg(a, 3);
+    const double h = finite_scalar_arg(a, 4);
+    const double kx = finite_scalar_arg(a, 5);
+    const double ky = finite_scalar_arg(a, 6);
+    const matrix_view enable = finite_matrix_arg(a, 7);
     const int32_t positions = checked_count(int64_t{nx} * ny);
     if (enable.count() < static_cast<std::size_t>(positions)) throw host_error(msg::enable_too_short);
     const int32_t nsx = count_arg(a, 8);
@@ -67,7 +67,7 @@ void cmd_xdc_2d_array(simulator& st, const command_args& a) {
             }
         }
     }
-    require_finite_geometry(elements);
+    require_finite_geometry(a, elements);
     complete_constructor(st, "2-dimensional array transducer", std::move(elements), focus);
 }
 

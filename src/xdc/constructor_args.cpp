@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "base/args.h"
@@ -25,7 +26,7 @@ int32_t count_arg(const command_args& a, int i) {
 }
 
 std::vector<double> heights_arg(const command_args& a, int i, int32_t rows) {
-    const matrix_view v = matrix_arg(a, i);
+    const matrix_view v = finite_matrix_arg(a, i);
     if (v.count() < static_cast<std::size_t>(rows)) throw host_error(msg::heights_too_short);
     return std::vector<double>(v.data, v.data + rows);
 }
@@ -91,8 +92,11 @@ bool geometry_is_finite(const std::vector<physical_element>& elements) {
     return true;
 }
 
-void require_finite_geometry(const std::vector<physical_element>& elements) {
-    if (!geometry_is_finite(elements)) throw host_error(msg::geometry_undefined);
+void require_finite_geometry(const command_args& a, const std::vector<physical_element>& elements) {
+    if (!geometry_is_finite(elements))
+        throw host_error(std::string(msg::geometry_undefined) + ": the element corners of " + a.command +
+                         " are not finite; a radius must not be below the half width or height it bends, and "
+                         "every coordinate must stay within +-1.8e308 m");
 }
 
 void complete_constructor(simulator& st, const char* name, std::vector<physical_element> elements,

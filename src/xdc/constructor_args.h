@@ -70,8 +70,9 @@ row_stack stack_rows(const std::vector<double>& heights, double ky);
 bool geometry_is_finite(const std::vector<physical_element>& elements);
 
 // Refuses elements whose geometry came out undefined (an arcsine or square root taken out of
-// its range): "Error: Transducer geometry is undefined for these parameters".
-void require_finite_geometry(const std::vector<physical_element>& elements);
+// its range, or a coordinate beyond the doubles): "Error: Transducer geometry is undefined for
+// these parameters: ..." with the command's name and the rule the parameters break.
+void require_finite_geometry(const command_args& a, const std::vector<physical_element>& elements);
 
 // Completes a constructor whose elements are built and checked: a new aperture frame named
 // `name` takes the elements over, every rectangle gets its slopes in build order (with their

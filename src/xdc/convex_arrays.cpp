@@ -78,10 +78,10 @@ void cmd_xdc_convex_array(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_convex_array");
     require_args(a, 9, "define convex array transducer");
     const int32_t n = count_arg(a, 1);
-    const double w = scalar_arg(a, 2);
-    const double h = scalar_arg(a, 3);
-    const double k = scalar_arg(a, 4);
-    const double r = scalar_arg(a, 5);
+    const double w = finite_scalar_arg(a, 2);
+    const double h = finite_scalar_arg(a, 3);
+    const double k = finite_scalar_arg(a, 4);
+    const double r = finite_scalar_arg(a, 5);
     const int32_t nx = count_arg(a, 6);
     const int32_t ny = count_arg(a, 7);
     const point3 focus = point_arg(a, 8, msg::focus_needs_three);
@@ -95,7 +95,7 @@ void cmd_xdc_convex_array(simulator& st, const command_args& a) {
         e.center = on_arc(r, arc.centre(i), 0.0, r);
         fill_element(e, arc, i, rows, nullptr);
     }
-    require_finite_geometry(elements);
+    require_finite_geometry(a, elements);
     complete_constructor(st, "Convex array transducer", std::move(elements), focus);
 }
 
@@ -103,11 +103,11 @@ void cmd_xdc_convex_focused_array(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_convex_focused_array");
     require_args(a, 10, "define convex focused array transducer");
     const int32_t n = count_arg(a, 1);
-    const double w = scalar_arg(a, 2);
-    const double h = scalar_arg(a, 3);
-    const double k = scalar_arg(a, 4);
-    const double r = scalar_arg(a, 5);
-    const double rf = scalar_arg(a, 6);
+    const double w = finite_scalar_arg(a, 2);
+    const double h = finite_scalar_arg(a, 3);
+    const double k = finite_scalar_arg(a, 4);
+    const double r = finite_scalar_arg(a, 5);
+    const double rf = finite_scalar_arg(a, 6);
     const int32_t nx = count_arg(a, 7);
     const int32_t ny = count_arg(a, 8);
     const point3 focus = point_arg(a, 9, msg::focus_needs_three);
@@ -127,7 +127,7 @@ void cmd_xdc_convex_focused_array(simulator& st, const command_args& a) {
         e.center = on_arc(rc, arc.centre(i), 0.0, r);
         fill_element(e, arc, i, rows, &cyl);
     }
-    require_finite_geometry(elements);
+    require_finite_geometry(a, elements);
     complete_constructor(st, "Convex focused array transducer", std::move(elements), focus);
 }
 
@@ -135,13 +135,13 @@ void cmd_xdc_convex_focused_multirow(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_convex_focused_multirow");
     require_args(a, 12, "define convex, multi-row, elevation focused array transducer");
     const int32_t n = count_arg(a, 1);
-    const double w = scalar_arg(a, 2);
+    const double w = finite_scalar_arg(a, 2);
     const int32_t nr = count_arg(a, 3);
     const std::vector<double> heights = heights_arg(a, 4, nr);
-    const double k = scalar_arg(a, 5);
-    const double ky = scalar_arg(a, 6);
-    const double r = scalar_arg(a, 7);
-    const double rf = scalar_arg(a, 8);
+    const double k = finite_scalar_arg(a, 5);
+    const double ky = finite_scalar_arg(a, 6);
+    const double r = finite_scalar_arg(a, 7);
+    const double rf = finite_scalar_arg(a, 8);
     const int32_t nx = count_arg(a, 9);
     const int32_t ny = count_arg(a, 10);
     const point3 focus = point_arg(a, 11, msg::focus_needs_three);
@@ -164,7 +164,7 @@ void cmd_xdc_convex_focused_multirow(simulator& st, const command_args& a) {
             fill_element(e, arc, i, rows, &cyl);
         }
     }
-    require_finite_geometry(elements);
+    require_finite_geometry(a, elements);
     complete_constructor(st, "Convex focused multirow transducer", std::move(elements), focus);
 }
 

@@ -68,7 +68,7 @@ user_elements read_user_elements(const command_args& a, std::size_t columns,
                                  void (*require_finite)(const matrix_view& rows)) {
     user_elements u;
     u.rows = matrix_arg(a, 1);
-    u.centers = matrix_arg(a, 2);
+    u.centers = finite_matrix_arg(a, 2);
     u.n_physical = physical_count(u.rows, columns);
     require_centers_fit(u.centers, u.n_physical);
     u.groups = group_rows(u.rows, 0, 0, u.rows.rows, u.n_physical, msg::illegal_physical_number,

@@ -58,11 +58,11 @@ struct multirow_args {
 multirow_args read_multirow(const command_args& a) {
     multirow_args m;
     m.n = count_arg(a, 1);
-    m.w = scalar_arg(a, 2);
+    m.w = finite_scalar_arg(a, 2);
     m.nr = count_arg(a, 3);
     m.heights = heights_arg(a, 4, m.nr);
-    m.k = scalar_arg(a, 5);
-    m.ky = scalar_arg(a, 6);
+    m.k = finite_scalar_arg(a, 5);
+    m.ky = finite_scalar_arg(a, 6);
     return m;
 }
 
@@ -72,9 +72,9 @@ void cmd_xdc_linear_array(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_linear_array");
     require_args(a, 8, "define linear array transducer");
     const int32_t n = count_arg(a, 1);
-    const double w = scalar_arg(a, 2);
-    const double h = scalar_arg(a, 3);
-    const double k = scalar_arg(a, 4);
+    const double w = finite_scalar_arg(a, 2);
+    const double h = finite_scalar_arg(a, 3);
+    const double k = finite_scalar_arg(a, 4);
     const int32_t nx = count_arg(a, 5);
     const int32_t ny = count_arg(a, 6);
     const point3 focus = point_arg(a, 7, msg::focus_needs_three);
@@ -90,7 +90,7 @@ void cmd_xdc_linear_array(simulator& st, const command_args& a) {
         xc += w;
         xc += k;
     }
-    require_finite_geometry(elements);
+    require_finite_geometry(a, elements);
     complete_constructor(st, "Linear array transducer", std::move(elements), focus);
 }
 
@@ -98,10 +98,10 @@ void cmd_xdc_focused_array(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_focused_array");
     require_args(a, 9, "define focused array transducer");
     const int32_t n = count_arg(a, 1);
-    const double w = scalar_arg(a, 2);
-    const double h = scalar_arg(a, 3);
-    const double k = scalar_arg(a, 4);
-    const double rf = scalar_arg(a, 5);
+    const double w = finite_scalar_arg(a, 2);
+    const double h = finite_scalar_arg(a, 3);
+    const double k = finite_scalar_arg(a, 4);
+    const double rf = finite_scalar_arg(a, 5);
     const int32_t nx = count_arg(a, 6);
     const int32_t ny = count_arg(a, 7);
     const point3 focus = point_arg(a, 8, msg::focus_needs_three);
@@ -121,7 +121,7 @@ void cmd_xdc_focused_array(simulator& st, const command_args& a) {
         xc += w;
         xc += k;
     }
-    require_finite_geometry(elements);
+    require_finite_geometry(a, elements);
     complete_constructor(st, "Linear elevation focused array transducer", std::move(elements), focus);
 }
 
@@ -151,7 +151,7 @@ void cmd_xdc_linear_multirow(simulator& st, const command_args& a) {
             xc += m.k;
         }
     }
-    require_finite_geometry(elements);
+    require_finite_geometry(a, elements);
     complete_constructor(st, "Linear multi-row array transducer", std::move(elements), focus);
 }
 
@@ -159,7 +159,7 @@ void cmd_xdc_focused_multirow(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_focused_multirow");
     require_args(a, 11, "define linear multi-row, elevation focused array transducer");
     const multirow_args m = read_multirow(a);
-    const double rf = scalar_arg(a, 7);
+    const double rf = finite_scalar_arg(a, 7);
     const int32_t nx = count_arg(a, 8);
     const int32_t ny = count_arg(a, 9);
     const point3 focus = point_arg(a, 10, msg::focus_needs_three);
@@ -186,7 +186,7 @@ void cmd_xdc_focused_multirow(simulator& st, const command_args& a) {
             fill_element(e, xc, dx, nx, rows, &cyl);
         }
     }
-    require_finite_geometry(elements);
+    require_finite_geometry(a, elements);
     complete_constructor(st, "Linear multi-row elevation focused array transducer", std::move(elements), focus);
 }
 

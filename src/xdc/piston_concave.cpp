@@ -94,8 +94,8 @@ std::vector<physical_element> one_element(std::vector<rect_element> rects) {
 void cmd_xdc_piston(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_piston");
     require_args(a, 3, "define piston transducer");
-    const double r = scalar_arg(a, 1);
-    const double s = scalar_arg(a, 2);
+    const double r = finite_scalar_arg(a, 1);
+    const double s = finite_scalar_arg(a, 2);
     check_tiling_sizes(r, s);
 
     std::vector<rect_element> rects = tile_disc(r, s, [s](rect_element& sq, double xc, double, double y_low) {
@@ -109,11 +109,10 @@ void cmd_xdc_piston(simulator& st, const command_args& a) {
 void cmd_xdc_concave(simulator& st, const command_args& a) {
     debug_message(st, "Defining new transducer. Calling xdc_concave");
     require_args(a, 4, "define concave transducer");
-    const double r = scalar_arg(a, 1);
-    const double rf = scalar_arg(a, 2);
-    const double s = scalar_arg(a, 3);
+    const double r = finite_scalar_arg(a, 1);
+    const double rf = finite_scalar_arg(a, 2);
+    const double s = finite_scalar_arg(a, 3);
     check_tiling_sizes(r, s);
-    if (!std::isfinite(rf)) throw host_error(msg::geometry_undefined);
 
     // The piston's squares projected onto the sphere of radius Rf about (0, 0, Rf), which
     // touches z = 0 at the origin.

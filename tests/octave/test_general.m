@@ -67,7 +67,7 @@ function test_general()
   expect_call('', '', int32(5001), int8(-1));
   expect_call('', '', single(5010), true);
   expect_call('', sprintf('Ekvara debug message: Setting debug flag \n'), uint16(5010), int64(0));
-  expect_call('', '', 5020, 1e6 + 2i);
+  expect_call('Error: set_sampling: fs must be a real number or matrix, not complex double', '', 5020, 1e6 + 2i);
   expect_call('', '', 5002);
   assert(evalc('ekvara_init()'), banner());
   ekvara_end();

@@ -101,11 +101,13 @@ TEST_F(array_2d, unsafe_input_is_refused_before_anything_is_registered) {
          "Error: Number of elements, rows and sub-elements must be at least 1"},
         {{1002.0, 1.0, 1.0, mm, mm, 0.0, 0.0, arg{1}, 1.0, 0.0, f},
          "Error: Number of elements, rows and sub-elements must be at least 1"},
-        {{1002.0, 1.0, 1.0, NAN, mm, 0.0, 0.0, arg{1}, 1.0, 1.0, f},
-         "Error: Transducer geometry is undefined for these parameters"},
+        {{1002.0, 1.0, 1.0, NAN, mm, 0.0, 0.0, arg{1}, 1.0, 1.0, f}, "Error: xdc_2d_array: width must be finite (no NaN or Inf)"},
+        {{1002.0, 1.0, 1.0, mm, mm, 0.0, 0.0, arg{NAN}, 1.0, 1.0, f}, "Error: xdc_2d_array: enabled must be finite (no NaN or Inf)"},
+        {{1002.0, 1.0, 1.0, mm, mm, 0.0, 0.0, arg{1}, 1.0, 1.0, arg{0.0, INFINITY, 0.03}},
+         "Error: xdc_2d_array: focus must be finite (no NaN or Inf)"},
         {{1002.0, 65536.0, 65536.0, mm, mm, 0.0, 0.0, arg{1}, 1.0, 1.0, f},
          "Error: Not possible to allocate storage for signal"},
-        {{1002.0, 1.0, 1.0, mm, mm, 0.0, 0.0, arg::cell(), 1.0, 1.0, f}, "Error: Argument is not a real double matrix"},
+        {{1002.0, 1.0, 1.0, mm, mm, 0.0, 0.0, arg::cell(), 1.0, 1.0, f}, "Error: xdc_2d_array: enabled must be a real number or matrix, not cell"},
         {{1002.0, 1.0, 1.0, mm, mm, 0.0, 0.0, arg{1}, 1.0, 1.0}, "Internal Error 5: Too few parameters to define 2d array transducer"},
     };
     expect_refusals(*this, cases);

@@ -73,6 +73,13 @@ struct constructor_test : ::testing::Test {
     const aperture& ap(double handle) const { return *st.apertures[static_cast<std::size_t>(handle)]; }
 };
 
+// The refusal of a constructor whose elements come out undefined for finite arguments.
+inline std::string undefined_geometry(const std::string& command) {
+    return "Error: Transducer geometry is undefined for these parameters: the element corners of " + command +
+           " are not finite; a radius must not be below the half width or height it bends, and every "
+           "coordinate must stay within +-1.8e308 m";
+}
+
 // A constructor call that must fail with `text`.
 struct refusal {
     std::vector<arg> args;

@@ -201,14 +201,18 @@ TEST_F(convex_arrays, steep_sub_rectangles_are_reported_and_kept) {
 
 TEST_F(convex_arrays, unsafe_or_undefined_input_is_refused_before_anything_is_registered) {
     const arg f{0.0, 0.0, 0.05};
-    const std::string undefined = "Error: Transducer geometry is undefined for these parameters";
     const std::string below_one = "Error: Number of elements, rows and sub-elements must be at least 1";
     const std::vector<refusal> cases = {
-        {{1004.0, 2.0, 11 * mm, mm, 0.0, 10 * mm, 1.0, 1.0, f}, undefined},           // W above R
-        {{1004.0, 2.0, mm, mm, 11 * mm, 10 * mm, 1.0, 1.0, f}, undefined},            // K above R
-        {{1004.0, 2.0, mm, mm, 0.0, 0.0, 1.0, 1.0, f}, undefined},                    // R zero
-        {{1005.0, 2.0, mm, 5 * mm, 0.0, 10 * mm, 2 * mm, 1.0, 1.0, f}, undefined},    // H above 2 Rf
-        {{1014.0, 2.0, mm, 2.0, arg{3 * mm, 3 * mm}, 0.0, mm, 10 * mm, 3 * mm, 1.0, 1.0, f}, undefined},  // T above 2 Rf
+        {{1004.0, 2.0, 11 * mm, mm, 0.0, 10 * mm, 1.0, 1.0, f},
+         "Error: Transducer geometry is undefined for these parameters: the element corners of xdc_convex_array are "
+         "not finite; a radius must not be below the half width or height it bends, and every coordinate must stay "
+         "within +-1.8e308 m"},           // W above R
+        {{1004.0, 2.0, mm, mm, 11 * mm, 10 * mm, 1.0, 1.0, f}, undefined_geometry("xdc_convex_array")},            // K above R
+        {{1004.0, 2.0, mm, mm, 0.0, 0.0, 1.0, 1.0, f}, undefined_geometry("xdc_convex_array")},
+        {{1004.0, 2.0, mm, mm, 0.0, NAN, 1.0, 1.0, f}, "Error: xdc_convex_array: Rconvex must be finite (no NaN or Inf)"},                    // R zero
+        {{1005.0, 2.0, mm, 5 * mm, 0.0, 10 * mm, 2 * mm, 1.0, 1.0, f}, undefined_geometry("xdc_convex_focused_array")},    // H above 2 Rf
+        {{1014.0, 2.0, mm, 2.0, arg{3 * mm, 3 * mm}, 0.0, mm, 10 * mm, 3 * mm, 1.0, 1.0, f},
+         undefined_geometry("xdc_convex_focused_multirow")},  // T above 2 Rf
         {{1004.0, 0.0, mm, mm, 0.0, 10 * mm, 1.0, 1.0, f}, below_one},
         {{1005.0, 2.0, mm, mm, 0.0, 10 * mm, 5 * mm, 1.0, 0.0, f}, below_one},
         {{1014.0, 2.0, mm, 0.0, arg{mm}, 0.0, 0.0, 10 * mm, 5 * mm, 1.0, 1.0, f}, below_one},

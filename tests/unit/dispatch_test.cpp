@@ -91,13 +91,13 @@ TEST(dispatch, code_that_is_no_number_is_refused) {
     simulator st;
     fake_host h;
     init_quiet(st, h);
-    for (const arg& code : {arg::cell(), arg::empty()}) {
-        EXPECT_FALSE(h.call(st, {code}));
-        EXPECT_EQ(h.error, "Error: Argument is empty or not numeric");
-    }
-    // A char code is read by its character value: 'A' is 65, main_code 0.
+    EXPECT_FALSE(h.call(st, {arg::empty()}));
+    EXPECT_EQ(h.error, "Error: Argument is empty or not numeric");
+    EXPECT_FALSE(h.call(st, {arg::cell()}));
+    EXPECT_EQ(h.error, "Error: Mat_ekvara: code must be a real number or matrix, not cell");
+    // A char code is no number either, even one whose character value would be a command.
     EXPECT_FALSE(h.call(st, {arg::str("A")}));
-    EXPECT_EQ(h.error, main_code_text);
+    EXPECT_EQ(h.error, "Error: Mat_ekvara: code must be a real number or matrix, not char");
 }
 
 TEST(dispatch, debug_text_comes_before_the_argument_count_check) {

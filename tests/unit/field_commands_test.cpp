@@ -243,7 +243,8 @@ TEST_F(field_commands, bad_calls_end_with_their_error_and_change_nothing) {
         {{4001.0, 99.0, good}, c, fs, "Ekvara error: This aperture has not been defined"},
         {{4003.0, double(array), double(freed), good}, c, fs, "Ekvara error: This aperture has been freed and is not defined"},
         {{4001.0, double(array), arg::rows_of({{0, 0.02}})}, c, fs, "Error: Field points must be given as a matrix with three columns"},
-        {{4002.0, double(array), arg::cell()}, c, fs, "Error: Argument is not a real double matrix"},
+        {{4002.0, double(array), arg::cell()}, c, fs, "Error: calc_hp: points must be a real number or matrix, not cell"},
+        {{4001.0, double(array), arg::str("abc")}, c, fs, "Error: calc_h: points must be a real number or matrix, not char"},
         {{4001.0, double(array), arg::rows_of({{0, 0, 0.02}, {0, nan, 0.02}})}, c, fs, "Error: Field point coordinates must be finite"},
         {{4003.0, double(array), double(array), arg::rows_of({{0, 0, INFINITY}})}, c, fs, "Error: Field point coordinates must be finite"},
         // The centre of a rectangle of the first element, after a good point.

@@ -141,7 +141,15 @@ TEST(focus, malformed_time_lines_are_refused_before_anything_changes) {
         {{1063.0, 0.0, arg{1.0, 2.0}}, "Error: Focus center point must have three values"},
         {{1060.0, 5.0, arg(0.0), arg{0.0, 0.0, 0.03}}, "Ekvara error: This aperture has not been defined"},
         {{1062.0, 0.0, arg::empty(), 0.0, 0.0}, "Error: Argument is empty or not numeric"},
-        {{1060.0, 0.0, arg(0.0), arg::cell()}, "Error: Argument is not a real double matrix"},
+        {{1060.0, 0.0, arg(0.0), arg::cell()}, "Error: xdc_focus: points must be a real number or matrix, not cell"},
+        {{1060.0, 0.0, arg(NAN), arg{0.0, 0.0, 0.03}}, "Error: xdc_focus: times must be finite (no NaN or Inf)"},
+        {{1060.0, 0.0, arg(0.0), arg{0.0, INFINITY, 0.03}}, "Error: xdc_focus: points must be finite (no NaN or Inf)"},
+        {{1061.0, 0.0, arg(0.0), arg::rows_of({{0, 0, 0, 0, 0, 0, 0, NAN}})}, "Error: xdc_times_focus: delays must be finite (no NaN or Inf)"},
+        {{1062.0, 0.0, 0.0, NAN, 0.0}, "Error: xdc_dynamic_focus: dir_zx must be finite (no NaN or Inf)"},
+        {{1062.0, 0.0, INFINITY, 0.0, 0.0}, "Error: xdc_dynamic_focus: time must be finite (no NaN or Inf)"},
+        {{1063.0, 0.0, arg{NAN, 0.0, 0.0}}, "Error: xdc_center_focus: point must be finite (no NaN or Inf)"},
+        {{1065.0, 0.0, NAN}, "Error: xdc_quantization: step must be finite (no NaN or Inf)"},
+        {{1062.0, 0.0, arg::str("t"), 0.0, 0.0}, "Error: xdc_dynamic_focus: time must be a real number or matrix, not char"},
     };
     for (const row& r : rows) {
         EXPECT_FALSE(h.call(st, r.args));

@@ -102,7 +102,7 @@ TEST(ekvara_init, refusals_leave_the_state_alone) {
         EXPECT_EQ(h.error, out_of_range);
     }
     EXPECT_FALSE(h.call(st, {5001.0, arg::cell()}));
-    EXPECT_EQ(h.error, "Error: Argument is empty or not numeric");
+    EXPECT_EQ(h.error, "Error: ekvara_init: mode must be a real number or matrix, not cell");
     EXPECT_EQ(h.take(), "");
     EXPECT_EQ(st.initialised, 0);
 
@@ -319,12 +319,14 @@ TEST(set_option, unknown_names_are_reported_with_their_text) {
     }
 }
 
-TEST(set_option, embedded_zero_cuts_the_name_to_a_known_option) {
+TEST(set_option, name_with_an_embedded_zero_is_no_known_option) {
     simulator st;
     fake_host h;
     init_quiet(st, h);
-    ASSERT_TRUE(h.call(st, {5050.0, arg::str(std::string("c\0x", 3)), 1600.0})) << h.error;
-    EXPECT_EQ(st.c, 1600.0);
+    EXPECT_FALSE(h.call(st, {5050.0, arg::str(std::string("c\0x", 3)), 1600.0}));
+    EXPECT_EQ(h.error, "Error: Option not found in program");
+    EXPECT_EQ(h.take(), "Trying to set option: c \n");  // printed up to the zero
+    EXPECT_EQ(st.c, 1540.0);
 }
 
 TEST(set_option, bad_values_change_nothing) {
@@ -337,7 +339,8 @@ TEST(set_option, bad_values_change_nothing) {
         std::string error;
     };
     const std::vector<row> rows = {
-        {"c", arg::cell(), "Error: Argument is empty or not numeric"},
+        {"c", arg::cell(), "Error: set_field: value must be a real number or matrix, not cell"},
+        {"fs", arg::str("1e6"), "Error: set_field: value must be a real number or matrix, not char"},
         {"att", arg::empty(), "Error: Argument is empty or not numeric"},
         {"debug", arg(nan), out_of_range},
         {"show_times", arg(1e10), out_of_range},

@@ -138,14 +138,14 @@ TEST_F(piston_concave, sizes_that_cannot_be_tiled_are_refused_before_anything_is
     const std::vector<refusal> cases = {
         {{1010.0, 5 * mm, 0.0}, sizes},
         {{1010.0, 5 * mm, -1 * mm}, sizes},
-        {{1010.0, 5 * mm, NAN}, sizes},
-        {{1010.0, NAN, 1 * mm}, sizes},
-        {{1011.0, INFINITY, 20 * mm, 1 * mm}, sizes},
-        {{1011.0, 5 * mm, 20 * mm, INFINITY}, sizes},
+        {{1010.0, 5 * mm, NAN}, "Error: xdc_piston: ele_size must be finite (no NaN or Inf)"},
+        {{1010.0, NAN, 1 * mm}, "Error: xdc_piston: radius must be finite (no NaN or Inf)"},
+        {{1011.0, INFINITY, 20 * mm, 1 * mm}, "Error: xdc_concave: radius must be finite (no NaN or Inf)"},
+        {{1011.0, 5 * mm, 20 * mm, INFINITY}, "Error: xdc_concave: ele_size must be finite (no NaN or Inf)"},
         {{1011.0, 25 * mm, 20 * mm, 1 * mm}, beyond},    // rim wider than the sphere
         {{1011.0, 19.9 * mm, 20 * mm, 1 * mm}, beyond},  // outer corners just past it
         {{1011.0, 5 * mm, 0.0, 1 * mm}, beyond},
-        {{1011.0, 5 * mm, NAN, 1 * mm}, "Error: Transducer geometry is undefined for these parameters"},
+        {{1011.0, 5 * mm, NAN, 1 * mm}, "Error: xdc_concave: focal_radius must be finite (no NaN or Inf)"},
         {{1010.0, 1000.0, 1e-6}, "Error: Not possible to allocate storage for signal"},  // capacity beyond 32 bits
         {{1010.0, 5 * mm}, "Internal Error 5: Too few parameters to define piston transducer"},
         {{1011.0, 5 * mm, 20 * mm}, "Internal Error 5: Too few parameters to define concave transducer"},

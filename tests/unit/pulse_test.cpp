@@ -73,7 +73,7 @@ TEST(pulse, baffle_flag_rounds_half_up) {
         EXPECT_EQ(st.apertures[0]->soft_baffle, r.soft) << r.flag;
     }
     EXPECT_FALSE(h.call(st, {1066.0, 0.0, std::numeric_limits<double>::quiet_NaN()}));
-    EXPECT_EQ(h.error, "Error: Argument out of range");
+    EXPECT_EQ(h.error, "Error: Argument out of range: xdc_baffle: soft must be an integer from -2147483648 to 2147483647");
     EXPECT_EQ(st.apertures[0]->soft_baffle, 1);
 }
 

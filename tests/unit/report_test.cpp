@@ -195,8 +195,11 @@ TEST(report, get_shapes_by_kind) {
     ASSERT_TRUE(h.call(st, {1101.0, 1.0, 5.0}));
     EXPECT_EQ(h.results[0].data, (std::vector<double>{0.0, 1.0, 1.0}));
 
-    for (double kind : {3.0, 0.0, 6.0, nan, 1e300}) {
-        ASSERT_TRUE(h.call(st, {1101.0, 0.0, kind}));
+    // Kinds that name nothing are refused, 3 among them: no silent empty answer.
+    for (double kind : {3.0, 0.0, 6.0, -1.0, nan, 1e300}) {
+        EXPECT_FALSE(h.call(st, {1101.0, 0.0, kind}));
+        EXPECT_EQ(h.error, "Error: xdc_get: info must be 1 (rectangles), 2 (triangles), 4 (focus) or 5 (apodization)")
+            << kind;
         EXPECT_TRUE(h.results.empty()) << kind;
     }
 

@@ -209,13 +209,16 @@ TEST(scattering_commands, refuse_bad_arguments_before_any_change) {
         {{4005.0, 0.0, 0.0, two_points, arg::column({1})}, amplitudes},
         {{4006.0, 0.0, 0.0, two_points, arg::empty()}, amplitudes},
         {{4007.0, 0.0, 0.0, two_points, arg::column({1}), 1.0}, amplitudes},
-        {{4005.0, 0.0, 0.0, two_points, arg::cell()}, "Error: Argument is not a real double matrix"},
+        {{4005.0, 0.0, 0.0, two_points, arg::cell()}, "Error: calc_scat: amplitudes must be a real number or matrix, not cell"},
+        {{4006.0, 0.0, 0.0, two_points, arg::column({1, nan})}, "Error: calc_scat_multi: amplitudes must be finite (no NaN or Inf)"},
+        {{4007.0, 0.0, 0.0, two_points, arg::column({inf, 1}), 1.0}, "Error: calc_scat_all: amplitudes must be finite (no NaN or Inf)"},
         {{4007.0, 0.0, 0.0, two_points, arg::column({1, 1}), 0.0}, decimation},
         {{4007.0, 0.0, 0.0, two_points, arg::column({1, 1}), 0.49}, decimation},
         {{4007.0, 0.0, 0.0, two_points, arg::column({1, 1}), -3.0}, decimation},
         {{4007.0, 0.0, 0.0, two_points, arg::column({1, 1}), nan}, decimation},
         {{4007.0, 0.0, 0.0, two_points, arg::column({1, 1}), inf}, decimation},
-        {{4007.0, 0.0, 0.0, two_points, arg::column({1, 1}), 1e12}, "Error: Argument out of range"},
+        {{4007.0, 0.0, 0.0, two_points, arg::column({1, 1}), 1e12},
+         "Error: Argument out of range: calc_scat_all: dec_factor must be an integer from -2147483648 to 2147483647"},
         {{4007.0, 0.0, 7.0, two_points, arg::column({1, 1}), 1.0}, "Ekvara error: This aperture has not been defined"},
     };
     simulator st;

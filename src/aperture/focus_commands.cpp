@@ -82,9 +82,10 @@ void cmd_xdc_quantization(simulator& st, const command_args& a) {
     require_args(a, 3, "set quantization of delays");
     aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
     const double step = finite_scalar_arg(a, 2);
+    // The reminder first: printing may need storage, and a failure must leave the step alone.
+    host_printf(st, "Warning: Remember to set the focus time line for this aperture\n");
     ap.quant_step = step;
     ap.quantize = step != 0.0 ? 1 : 0;
-    host_printf(st, "Warning: Remember to set the focus time line for this aperture\n");
 }
 
 }  // namespace ekvara

@@ -111,8 +111,9 @@ void cmd_set_debug(simulator& st, const command_args& a) {
 void cmd_set_sampling(simulator& st, const command_args& a) {
     debug_message(st, "Setting sampling frequency");
     require_args(a, 2, "set sampling frequency");
-    st.fs = scalar_arg(a, 1);
-    warn_new_fs(st);
+    const double fs = scalar_arg(a, 1);
+    warn_new_fs(st);  // first: a failure to print must leave fs alone
+    st.fs = fs;
 }
 
 // 5050: set_option(name, value). The name is matched whole after lower-casing; the value is
@@ -147,8 +148,9 @@ void cmd_set_option(simulator& st, const command_args& a) {
     } else if (name == "c") {
         st.c = scalar_arg(a, 2);
     } else if (name == "fs") {
-        st.fs = scalar_arg(a, 2);
+        const double fs = scalar_arg(a, 2);
         warn_new_fs(st);
+        st.fs = fs;
     } else {
         host_printf(st, "Trying to set option: %s \n", name.c_str());
         throw host_error(option_not_found);

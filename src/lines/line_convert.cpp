@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "aperture/aperture_table.h"
 #include "base/args.h"
@@ -13,13 +14,14 @@
 namespace ekvara {
 namespace {
 
-line_element line_element_of(const sim_state& st, rect_element& r) {
+line_element line_element_of(const sim_state& st, const rect_element& r) {
     line_element el;
     el.lines.assign(4, bounding_line{});
-    project_element_plane(r.corners, el);
+    point3 corners[4] = {r.corners[0], r.corners[1], r.corners[2], r.corners[3]};
+    project_element_plane(corners, el);
     // The reference point is the centre as stored, not rotated: for the flat rectangles of
     // the constructors both rotations are the identity and it lies inside.
-    for (int32_t k = 0; k < 4; ++k) make_bounding_line(el, k, r.corners[k], r.corners[(k + 1) % 4], r.center);
+    for (int32_t k = 0; k < 4; ++k) make_bounding_line(el, k, corners[k], corners[(k + 1) % 4], r.center);
     find_crossings(st, el);
     el.apodization = r.apodization;
     el.delay = r.delay;
@@ -54,11 +56,21 @@ void project_element_plane(point3 corners[4], line_element& el) {
 }
 
 void convert_to_lines(const sim_state& st, aperture& ap) {
+    // Every line element is made before the aperture changes, so that running out of memory
+    // on the way leaves it as it was.
+    std::vector<std::vector<line_element>> converted(ap.physical.size());
+    for (std::size_t i = 0; i < ap.physical.size(); ++i) {
+        const physical_element& pe = ap.physical[i];
+        std::vector<line_element>& lines = converted[i];
+        lines.reserve(pe.line_elements.size() + pe.rects.size());
+        lines.insert(lines.end(), pe.line_elements.begin(), pe.line_elements.end());
+        for (const rect_element& r : pe.rects) lines.push_back(line_element_of(st, r));
+    }
     ap.has_rect = 0;
     ap.has_lines = 1;
-    for (physical_element& pe : ap.physical) {
-        pe.line_elements.reserve(pe.line_elements.size() + pe.rects.size());
-        for (rect_element& r : pe.rects) pe.line_elements.push_back(line_element_of(st, r));
+    for (std::size_t i = 0; i < ap.physical.size(); ++i) {
+        physical_element& pe = ap.physical[i];
+        pe.line_elements.swap(converted[i]);
         pe.rects.clear();
         pe.rects.shrink_to_fit();
     }

@@ -42,9 +42,14 @@ void signal_release::operator()(signal* s) const {
     sim_state* st = s->owner;
     if (st == nullptr) return;
     st->bytes_in_use -= s->bytes;
-    if (st->debug)
+    if (!st->debug) return;
+    // A release runs in destructors too, also while a failed command unwinds: a debug line that
+    // cannot be printed for want of memory is dropped rather than thrown from there.
+    try {
         host_printf(*st, "Free signal %d, bytes=%lld, total number of bytes is %lld\n", s->serial,
                     static_cast<long long>(s->bytes), static_cast<long long>(st->bytes_in_use));
+    } catch (...) {
+    }
 }
 
 signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) {

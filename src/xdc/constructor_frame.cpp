@@ -56,8 +56,10 @@ void finish_aperture(sim_state& st, aperture& ap, const point3& focus, bool conv
 }
 
 void return_handle(simulator& st, std::unique_ptr<aperture> ap) {
-    const int32_t handle = register_aperture(st, std::move(ap));
-    st.io->create_result(0, 1, 1)[0] = static_cast<double>(handle);
+    // The result storage first: a failure to get it must not leave an aperture in the table
+    // whose handle the user never received.
+    double* result = st.io->create_result(0, 1, 1);
+    result[0] = static_cast<double>(register_aperture(st, std::move(ap)));
 }
 
 }  // namespace ekvara

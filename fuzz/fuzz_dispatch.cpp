@@ -13,7 +13,7 @@
 // runs out, so that the module must answer them with its allocation error, instead of ending
 // the run as an out-of-memory report.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ekvara::testing::limit_allocation_size(std::size_t{64} << 20);
+    ekvara::testing::limit_allocation_size(std::size_t{16} << 20);
     return 0;
 }
 

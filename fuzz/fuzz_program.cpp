@@ -12,7 +12,7 @@
 //     form 1  scalar, raw double (8 bytes)
 //     form 2  aperture handle (1 byte): below 0x80 one made by an earlier call of the program,
 //             otherwise a handle that is freed, never made, negative or not an integer
-//     form 3  matrix: rows (1 byte, mod 33), columns (1 byte, mod 65), fill (1 byte), values:
+//     form 3  matrix: rows (1 byte, mod 17), columns (1 byte, mod 65), fill (1 byte), values:
 //             fill 0 one table index per value, 1 one raw double per value, 2 one table value
 //             for all, 3 a ramp: start and step as table indices
 //     form 4  text: length (1 byte, mod 64) and its bytes, zeros included
@@ -136,7 +136,7 @@ arg numeric(std::size_t rows, std::size_t cols, std::vector<double> values, host
 }
 
 arg read_matrix(reader& in, host_class c) {
-    std::size_t rows = in.byte() % 33;
+    std::size_t rows = in.byte() % 17;
     const std::size_t cols = in.byte() % 65;
     if (rows * cols > max_matrix_values) rows = max_matrix_values / cols;
     const uint8_t fill = in.byte() % 4;

@@ -97,11 +97,11 @@ GENERAL = {
     "ekvara_end_init": call(5002) + call(5001, num(-1)),
     "ekvara_debug": call(5010, num(1)) + LINEAR + call(4001, handle(0), POINTS),
     "set_sampling": call(5020, num(50e6)) + LINEAR + call(4001, handle(0), POINTS),
-    "set_field_c": call(5050, text("c"), num(1480)) + LINEAR + call(4001, handle(0), POINTS),
-    "set_field_att": call(5050, text("use_att"), num(1)) + call(5050, text("freq_att"), num(5e-5))
+    "set_option_c": call(5050, text("c"), num(1480)) + LINEAR + call(4001, handle(0), POINTS),
+    "set_option_att": call(5050, text("use_att"), num(1)) + call(5050, text("freq_att"), num(5e-5))
                      + call(5050, text("att_f0"), num(3e6)) + LINEAR + call(4002, handle(0), POINTS),
-    "set_field_triangles": call(5050, text("use_triangles"), num(1)) + LINEAR + call(4001, handle(0), POINTS),
-    "set_field_lines": call(5050, text("use_lines"), num(1)) + LINEAR + call(4001, handle(0), POINTS),
+    "set_option_triangles": call(5050, text("use_triangles"), num(1)) + LINEAR + call(4001, handle(0), POINTS),
+    "set_option_lines": call(5050, text("use_lines"), num(1)) + LINEAR + call(4001, handle(0), POINTS),
 }
 
 

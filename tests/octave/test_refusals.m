@@ -55,10 +55,10 @@ function test_refusals()
     @() xdc_focus(Th, {0}, [0 0 0.03]),                  kind('xdc_focus', 'times', 'cell');
     @() xdc_impulse(Th, struct('a', 1)),                 kind('xdc_impulse', 'pulse', 'struct');
     @() xdc_quantization(Th, '1'),                       kind('xdc_quantization', 'step', 'char');
-    @() set_field('c', 'fast'),                          kind('set_field', 'value', 'char');
+    @() set_option('c', 'fast'),                         kind('set_option', 'value', 'char');
     @() xdc_free('0'),                                   kind('xdc_free', 'Th', 'char');
     % option names compared whole; unknown xdc_get kinds; ranges named
-    @() set_field(['c' char(0) 'x'], 1600),              'Mat_ekvara: Error: Option not found in program';
+    @() set_option(['c' char(0) 'x'], 1600),              'Mat_ekvara: Error: Option not found in program';
     @() Mat_ekvara(1101, Th, 3),                         'Mat_ekvara: Error: xdc_get: info must be 1 (rectangles), 2 (triangles), 4 (focus) or 5 (apodization)';
     @() Mat_ekvara(1101, Th, NaN),                       'Mat_ekvara: Error: xdc_get: info must be 1 (rectangles), 2 (triangles), 4 (focus) or 5 (apodization)';
     @() Mat_ekvara(1101, Th, -1),                        'Mat_ekvara: Error: xdc_get: info must be 1 (rectangles), 2 (triangles), 4 (focus) or 5 (apodization)';
@@ -77,7 +77,7 @@ function test_refusals()
   assert(isequal(xdc_get(Ti, 'rect')(3:4, 1), [double(single(2e-4)); 2.5e-3]));
   xdc_free(Ti);
   % The option values and the sampling frequency stay as they are given.
-  set_field('att', NaN);
+  set_option('att', NaN);
   set_sampling(Inf);
   ekvara_end();
 end

@@ -174,9 +174,9 @@ TEST(allocation_faults, every_failed_request_of_every_command_is_refused_and_cha
         {"ekvara_end debug", {5002.0}, job::debug},
         {"ekvara_debug", {5010.0, 1.0}},
         {"set_sampling", {5020.0, 50e6}, job::loud},
-        {"set_field", {5050.0, arg::str("Show_Times"), 3.0}},
-        {"set_field fs", {5050.0, arg::str("fs"), 50e6}, job::loud},
-        {"set_field unknown", {5050.0, arg::str("speed"), 1.0}, job::quiet, "Error: Option not found in program"},
+        {"set_option", {5050.0, arg::str("Show_Times"), 3.0}},
+        {"set_option fs", {5050.0, arg::str("fs"), 50e6}, job::loud},
+        {"set_option unknown", {5050.0, arg::str("speed"), 1.0}, job::quiet, "Error: Option not found in program"},
     };
     for (const job& j : jobs) {
         const long requests = fail_every_request(j);

@@ -339,8 +339,8 @@ TEST(set_option, bad_values_change_nothing) {
         std::string error;
     };
     const std::vector<row> rows = {
-        {"c", arg::cell(), "Error: set_field: value must be a real number or matrix, not cell"},
-        {"fs", arg::str("1e6"), "Error: set_field: value must be a real number or matrix, not char"},
+        {"c", arg::cell(), "Error: set_option: value must be a real number or matrix, not cell"},
+        {"fs", arg::str("1e6"), "Error: set_option: value must be a real number or matrix, not char"},
         {"att", arg::empty(), "Error: Argument is empty or not numeric"},
         {"debug", arg(nan), out_of_range},
         {"show_times", arg(1e10), out_of_range},

@@ -39,7 +39,7 @@ constexpr command_entry command_table[] = {
     {1012, "xdc_linear_multirow", "N width no_rows heights kerf_x kerf_y no_sub_x no_sub_y focus", cmd_xdc_linear_multirow},
     {1013, "xdc_focused_multirow", "N width no_rows heights kerf_x kerf_y Rfocus no_sub_x no_sub_y focus", cmd_xdc_focused_multirow},
     {1014, "xdc_convex_focused_multirow", "N width no_rows heights kerf_x kerf_y Rconvex Rfocus no_sub_x no_sub_y focus", cmd_xdc_convex_focused_multirow},
-    {1020, "xdc_triangles_old", "data center focus", cmd_xdc_triangles_old},
+    {1020, "xdc_triangles_old", "corners apodizations center element_apodization", cmd_xdc_triangles_old},
     {1021, "xdc_rectangles", "rect center focus", cmd_xdc_rectangles},
     {1022, "xdc_lines", "lines center focus", cmd_xdc_lines},
     {1023, "xdc_triangles", "data center focus", cmd_xdc_triangles},

@@ -54,7 +54,7 @@ std::vector<double> state_of(simulator& st, fake_host& h) {
                            double(ap.individual_excitation)});
         for (const physical_element& e : ap.physical)
             s.push_back(e.excitation ? double(e.excitation->n) : 0.0);
-        for (double kind : {1.0, 4.0, 5.0}) {
+        for (double kind : {1.0, 2.0, 4.0, 5.0}) {
             EXPECT_TRUE(h.call(st, {1101.0, double(slot), kind})) << h.error;
             s.insert(s.end(), h.results[0].data.begin(), h.results[0].data.end());
         }
@@ -141,6 +141,9 @@ TEST(allocation_faults, every_failed_request_of_every_command_is_refused_and_cha
         {"xdc_rectangles", {1021.0, rect, arg{0.0, 0.0, 0.0}, focus}},
         {"xdc_lines", {1022.0, line_element, arg{0.0, 0.0, 0.0}, focus}},
         {"xdc_line_convert", {1031.0, 0.0}},
+        {"xdc_convert", {1030.0, 0.0}},
+        {"xdc_triangles", {1023.0, arg::rows_of({{1, 0, 0, 0, 1e-3, 0, 0, 0, 1e-3, 0, 1}}), arg{0.0, 0.0, 0.0}, focus}},
+        {"xdc_triangles_old", {1020.0, arg::rows_of({{0, 0, 0, 1e-3, 0, 0, 0, 1e-3, 0}}), arg{1.0}, arg{0.0, 0.0, 0.0}, 1.0}},
         {"xdc_free", {1040.0, 0.0}},
         {"xdc_impulse", {1050.0, 0.0, pulse}},
         {"xdc_excitation", {1051.0, 0.0, pulse}},

@@ -269,7 +269,11 @@ TEST_F(triangles_test, a_lone_element_of_triangles_in_calc_scat_all_is_its_plain
 
 TEST_F(triangles_test, delays_out_of_range_end_the_calculation) {
     const double handle = triangles({tri_row(1, -2, -1, 0.5, 2.5, 2, -1)}, arg{0.0, 0.0, 0.0});
-    for (double delay : {1e300, -1e300, std::numeric_limits<double>::infinity()}) {
+    // An infinite delay is refused where it enters; finite ones too large for the time axis
+    // end the calculation.
+    EXPECT_FALSE(h.call(st, {1061.0, handle, arg{0.0}, arg{std::numeric_limits<double>::infinity()}}));
+    EXPECT_EQ(h.error, "Error: xdc_times_focus: delays must be finite (no NaN or Inf)");
+    for (double delay : {1e300, -1e300}) {
         ASSERT_TRUE(h.call(st, {1061.0, handle, arg{0.0}, arg{delay}})) << h.error;
         const int64_t bytes = st.bytes_in_use;
         EXPECT_FALSE(h.call(st, {4001.0, handle, field_points({{0, 0, 5 * mm}})}));

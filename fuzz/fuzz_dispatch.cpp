@@ -9,16 +9,14 @@
 #include "fuzz/fuzz_program.h"
 #include "support/allocation_faults.h"
 
-// Requests far beyond what a job needs (a 10^9-element array) fail as they would when memory
-// runs out, so that the module must answer them with its allocation error, instead of ending
-// the run as an out-of-memory report.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ekvara::testing::limit_allocation_size(std::size_t{16} << 20);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // While the program runs, requests beyond what a small job needs (a 10^9-element array)
+    // fail as they would when memory runs out, so that the module must answer them with its
+    // allocation error, instead of ending the run as an out-of-memory report. The fuzzer's
+    // own storage between programs is not limited.
+    ekvara::testing::limit_allocation_size(std::size_t{16} << 20);
     const std::string broken = ekvara::fuzzing::run_program(data, size);
+    ekvara::testing::limit_allocation_size(0);
     if (!broken.empty()) {
         std::fprintf(stderr, "fuzz program broke a rule: %s\n", broken.c_str());
         std::abort();

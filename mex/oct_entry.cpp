@@ -10,6 +10,7 @@
 #include <ctime>
 #include <exception>
 #include <map>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include "aperture/simulator.h"
 #include "base/host.h"
+#include "base/messages.h"
 #include "commands/dispatch.h"
 
 namespace {
@@ -30,9 +32,10 @@ using ekvara::host_arg;
 ekvara::simulator the_state;
 
 // Fills `view` for one Octave value. Real full double arrays are read in place; every other
-// numeric or logical array (other classes, complex: its real part, sparse: expanded) is
-// converted into `owned`, which lives for the call. Char arrays give their codes and their
-// text in column order. Cells, structs, handles and objects become kind `other` with no data.
+// real numeric or logical array is converted into `owned`, which lives for the call. Char
+// arrays give their codes and their text in column order. Complex and sparse arrays, cells,
+// structs, handles and objects become kind `other` with no data, so that the core refuses them
+// by their class instead of reading a part of them.
 void make_view(const octave_value& v, host_arg& view, NDArray& owned) {
     view = host_arg{};
     // As the MEX interface counts them: the first dimension is the rows, the others together
@@ -42,6 +45,7 @@ void make_view(const octave_value& v, host_arg& view, NDArray& owned) {
     view.cols = 1;
     for (int k = 1; k < dims.ndims(); ++k) view.cols *= static_cast<std::size_t>(dims(k));
     const std::size_t count = view.rows * view.cols;
+    view.class_name = v.class_name();
 
     if (v.is_string()) {
         view.type = host_arg::kind::text;
@@ -60,10 +64,15 @@ void make_view(const octave_value& v, host_arg& view, NDArray& owned) {
         view.type = host_arg::kind::other;
         return;
     }
+    if (v.iscomplex() || v.issparse()) {
+        view.class_name.insert(0, v.iscomplex() ? "complex " : "sparse ");
+        view.type = host_arg::kind::other;
+        return;
+    }
     view.type = host_arg::kind::numeric;
     if (count == 0) return;
     // array_value shares the storage of a full real double array and converts anything else.
-    owned = v.iscomplex() ? NDArray(real(v.complex_array_value())) : v.array_value();
+    owned = v.array_value();
     view.data = owned.data();
 }
 
@@ -97,15 +106,23 @@ struct oct_host : ekvara::host {
 
     // Result `slot` as a new Octave matrix, zero-filled or with its values left for the
     // command to write (a fresh Octave array is not initialised). A slot the caller did not
-    // ask for gets scratch storage.
+    // ask for gets scratch storage. A size beyond what Octave can give ends the command with the
+    // module's allocation error, whichever way Octave reports its failure.
     double* make_result(int slot, std::size_t rows, std::size_t cols, bool zeroed) {
+        constexpr std::size_t most =
+            static_cast<std::size_t>(std::numeric_limits<octave_idx_type>::max()) / sizeof(double);
+        if (cols != 0 && rows > most / cols) throw std::bad_alloc();
         const octave_idx_type m = static_cast<octave_idx_type>(rows);
         const octave_idx_type n = static_cast<octave_idx_type>(cols);
         if (slot == 0 || (slot > 0 && slot < nlhs)) {
             const std::size_t k = static_cast<std::size_t>(slot);
             results[k] = Matrix();
             made[k] = 0;
-            results[k] = zeroed ? Matrix(m, n, 0.0) : Matrix(dim_vector(m, n));
+            try {
+                results[k] = zeroed ? Matrix(m, n, 0.0) : Matrix(dim_vector(m, n));
+            } catch (const octave::execution_exception&) {
+                throw std::bad_alloc();
+            }
             made[k] = 1;
             return results[k].fortran_vec();
         }
@@ -151,7 +168,7 @@ bool run_call(octave::interpreter& interp, const octave_value_list& args, int na
     } catch (const ekvara::host_error& e) {
         error_text = e.what();
     } catch (const std::bad_alloc&) {
-        error_text = "Error: Not enough memory for this command";
+        error_text = ekvara::msg::no_memory;
     } catch (const std::exception& e) {
         error_text = std::string("Error: Unexpected failure in Mat_ekvara: ") + e.what();
     } catch (...) {

@@ -41,6 +41,7 @@ void convert(const py::handle value, const std::string& command, const std::stri
     if (py::isinstance<py::str>(value)) {
         const std::string text = value.cast<std::string>();
         out.view.type = host_arg::kind::text;
+        out.view.class_name = "str";
         out.view.text = text;
         out.view.rows = text.empty() ? 0 : 1;
         out.view.cols = text.size();
@@ -63,6 +64,7 @@ void convert(const py::handle value, const std::string& command, const std::stri
     fortran_doubles doubles = fortran_doubles::ensure(given);
     if (!doubles) throw py::error_already_set();
     out.view.type = host_arg::kind::numeric;
+    out.view.class_name = py::str(given.dtype()).cast<std::string>();
     switch (doubles.ndim()) {
         case 0: out.view.rows = out.view.cols = 1; break;
         case 1: out.view.rows = 1; out.view.cols = static_cast<std::size_t>(doubles.shape(0)); break;

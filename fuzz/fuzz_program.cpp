@@ -182,8 +182,8 @@ arg read_arg(reader& in, const std::vector<double>& made) {
 }
 
 // Some valid calls ask for real work of minutes: apertures of many thousand rectangles (a count
-// beyond a few dozen, a piston of many element sizes across), and settings that make every
-// signal millions of samples long (a sampling frequency beyond 1 GHz, attenuation that spreads
+// beyond a few dozen, a piston of many element sizes across), fields of many points of
+// triangles or line elements, and settings that make every signal millions of samples long (a sampling frequency beyond 1 GHz, attenuation that spreads
 // the pulse over kilometres of tissue). The fuzzer would report them as hangs, yet they are no
 // fault, so the program leaves them out. Counts far beyond memory (1e8 and up) are still made,
 // as they must be refused.
@@ -193,7 +193,23 @@ double scalar_of(const std::vector<arg>& args, std::size_t k) {
     return k < args.size() && args[k].values.size() == 1 ? std::fabs(args[k].values[0]) : 0.0;
 }
 
-bool asks_for_huge_work(double code, const std::vector<arg>& args) {
+// An aperture of triangles or line elements integrates numerically for every sample, so a
+// field of it costs seconds per point where rectangles cost microseconds.
+bool integrates_numerically(const simulator& st, const arg& handle) {
+    if (handle.values.size() != 1 || !(handle.values[0] >= 0.0) || handle.values[0] >= double(st.apertures.size()))
+        return false;
+    const aperture* ap = st.apertures[static_cast<std::size_t>(handle.values[0])].get();
+    return ap && (ap->has_tri || ap->has_lines);
+}
+
+bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>& args) {
+    if (code > 4000.5 && code < 4007.5) {
+        // Two points at most for numerically integrated apertures.
+        const std::size_t points = code < 4002.5 ? 2 : 3;
+        const bool slow = integrates_numerically(st, args.size() > 1 ? args[1] : arg(0.0)) ||
+                          (points == 3 && args.size() > 2 && integrates_numerically(st, args[2]));
+        return slow && args.size() > points && args[points].rows > 2;
+    }
     if (code >= 1000.5 && code < 1029.5) {
         for (std::size_t k = 1; k < args.size(); ++k) {
             const double v = scalar_of(args, k);
@@ -238,7 +254,7 @@ std::string run_program(const uint8_t* data, std::size_t size) try {
         std::vector<arg> args{arg(code)};
         for (int k = 0; k < (shape & 0x0f); ++k) args.push_back(read_arg(in, made));
         host.nlhs = (shape >> 4) & 3;
-        if (asks_for_huge_work(code, args)) continue;
+        if (asks_for_huge_work(st, code, args)) continue;
 
         const auto began = std::chrono::steady_clock::now();
         const bool ok = host.call(st, args);

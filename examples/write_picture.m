@@ -25,6 +25,8 @@ function file = write_picture(file, img, x_mm, z_mm, title_text, limits)
   fig = [];
   try
     fig = headless_figure();
+    % A square page of 700 x 700 pixels: room for a tall depth image beside its colour bar.
+    set(fig, 'paperunits', 'inches', 'paperposition', [0 0 7 7]);
     imagesc(x_mm, z_mm, img, limits);
     colormap(gray(256));
     axis image;

@@ -4,13 +4,15 @@
 # clones this checkout into a fresh copy of it and runs, inside it with chroot and as root,
 #   bash scripts/demo.sh
 #   bash scripts/test.sh
-# reporting each command's result and time. Exits non-zero when either fails. Run as root.
+# reporting each command's result and time. Exits non-zero when either fails, or when Octave
+# could not draw the pictures. Run as root.
 #
 # Only /proc, /dev and /dev/pts are mounted into the copy; they are unmounted on every way out,
-# and the copy is removed only when nothing is mounted inside it any more.
+# and a tree is removed only when nothing is mounted inside it any more.
 #
 # EKVARA_ROOTFS_CACHE chooses the cache folder (default /var/cache/ekvara); delete the
-# bookworm-minbase folder in it to make the root file system anew.
+# bookworm-minbase folder in it to make the root file system anew. The demo's pictures are
+# left in its folder pictures/.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,17 +25,52 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-# The Debian mirror of this machine's live apt entries: the first deb822 "URIs:" line or
-# "deb" line that is not commented out.
-debian_mirror() {
-  local uri
-  uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
-        awk '/^[[:space:]]*URIs:/ { print $2; exit }')
-  if [ -z "$uri" ]; then
-    uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-          awk '/^[[:space:]]*deb[[:space:]]/ { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit } }')
+# Prints "URI SUITE" for every live entry of this machine's apt sources, deb822 stanzas and
+# one-line "deb" entries alike; commented-out lines are skipped.
+apt_entries() {
+  local files=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+  local existing=() f
+  for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
+  [ ${#existing[@]} -gt 0 ] || return 0
+  awk '
+    FNR == 1 || /^[[:space:]]*$/ { uri = ""; suites = "" }
+    /^[[:space:]]*#/ { next }
+    $1 == "URIs:" { uri = $2 }
+    $1 == "Suites:" { suites = $0; sub(/^[^:]*:/, "", suites) }
+    uri != "" && suites != "" {
+      n = split(suites, s, " ")
+      for (i = 1; i <= n; i++) print uri, s[i]
+      uri = ""; suites = ""
+    }
+    $1 == "deb" {
+      i = 2
+      if ($i ~ /^\[/) { while (i < NF && $i !~ /\]$/) i++; i++ }
+      if (i < NF) print $i, $(i + 1)
+    }' "${existing[@]}"
+}
+
+# The first live URI of this machine's apt sources that serves the given suite, or the default.
+mirror_of() {
+  local found
+  found=$(apt_entries | awk -v want="$1" '$2 == want { print $1; exit }')
+  echo "${found:-$2}"
+}
+
+# True when /proc/mounts lists a mount point at or below the given folder.
+has_mounts_inside() {
+  awk -v d="$1/" 'index($2 "/", d) == 1 { found = 1 } END { exit !found }' /proc/mounts
+}
+
+# Removes a folder, unless something is still mounted inside it: removing a tree with /dev
+# bound inside would remove the machine's own device nodes.
+remove_tree() {
+  [ -e "$1" ] || return 0
+  if has_mounts_inside "$1"; then
+    echo "Something is still mounted inside $1; it is left in place:" >&2
+    awk -v d="$1/" 'index($2 "/", d) == 1 { print "  " $2 }' /proc/mounts >&2
+    return 1
   fi
-  echo "${uri:-http://deb.debian.org/debian}"
+  rm -rf --one-file-system "$1"
 }
 
 # Seconds since the epoch; the stage times below are differences of it.
@@ -41,6 +78,9 @@ now() { date +%s; }
 
 results=()
 report() { results+=("$(printf '%-24s %-7s %5d s' "$1" "$2" "$3")"); }
+
+mirror=$(mirror_of "$suite" http://deb.debian.org/debian)
+security=$(mirror_of "$suite-security" http://deb.debian.org/debian-security)
 
 # --- The cached root file system --------------------------------------------------------------
 start=$(now)
@@ -50,11 +90,10 @@ if [ ! -x "$base/bin/bash" ]; then
     apt-get update
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap
   fi
-  mirror=$(debian_mirror)
   echo "== debootstrap --variant=minbase $suite from $mirror into $base"
   mkdir -p "$cache"
   partial="$base.partial"
-  rm -rf --one-file-system "$partial"
+  remove_tree "$partial"
   debootstrap --variant=minbase "$suite" "$partial" "$mirror"
   mv "$partial" "$base"
   report "debootstrap" made $(( $(now) - start ))
@@ -67,36 +106,38 @@ start=$(now)
 work=$(mktemp -d "$cache/run.XXXXXX")
 mounted=()
 
-# Unmounts what this script mounted (innermost first), then removes the copy, but only when
-# /proc/mounts lists nothing inside it any more: removing a tree with /dev bound inside would
-# remove the machine's own device nodes.
+# Unmounts what this script mounted, innermost first, then removes the copy.
 clean_up() {
   local i
   for (( i = ${#mounted[@]} - 1; i >= 0; i-- )); do
     umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
   done
   mounted=()
-  if awk -v w="$work/" 'index($2 "/", w) == 1 { found = 1 } END { exit !found }' /proc/mounts; then
-    echo "Something is still mounted inside $work; it is left in place:" >&2
-    awk -v w="$work/" 'index($2 "/", w) == 1 { print "  " $2 }' /proc/mounts >&2
-    return
-  fi
-  rm -rf --one-file-system "$work"
+  remove_tree "$work" || true
 }
 trap clean_up EXIT
 trap 'exit 130' INT TERM
 
 echo "== Copying the root file system into $work"
 cp -a "$base/." "$work/"
-# Network for apt: the machine's name servers and its apt sources (replacing the single
-# entry debootstrap wrote), nothing else of its configuration.
+# Network for apt: the machine's name servers, and the sources of a standard Debian 12
+# installation (the release with its updates, and the security archive) on this machine's
+# mirrors; nothing else of the machine's configuration.
 cp /etc/resolv.conf "$work/etc/resolv.conf"
-if compgen -G '/etc/apt/sources.list.d/*.sources' >/dev/null; then
-  rm -f "$work/etc/apt/sources.list"
-  cp /etc/apt/sources.list.d/*.sources "$work/etc/apt/sources.list.d/"
-elif [ -f /etc/apt/sources.list ]; then
-  cp /etc/apt/sources.list "$work/etc/apt/sources.list"
-fi
+rm -f "$work/etc/apt/sources.list"
+cat > "$work/etc/apt/sources.list.d/debian.sources" <<EOF
+Types: deb
+URIs: $mirror
+Suites: $suite $suite-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb
+URIs: $security
+Suites: $suite-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
 # No services start inside a chroot.
 printf '#!/bin/sh\nexit 101\n' > "$work/usr/sbin/policy-rc.d"
 chmod 755 "$work/usr/sbin/policy-rc.d"

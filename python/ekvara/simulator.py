@@ -176,7 +176,7 @@ class Simulator:
         """Initialises the simulator again after ekvara_end (ekvara_init(mode)); the options
         return to their defaults."""
         with self._lock:
-            self._session.call(5001, [mode], 0, "ekvara_init", ["mode"])
+            self._session.call(5001, [mode], 0, "ekvara_init")
             self._journal = []
 
     def description(self):
@@ -198,12 +198,10 @@ class Simulator:
         return simulator, apertures
 
     def _run(self, command, values):
-        names = [name for name, _ in command.args]
         with self._lock:
             prepared = [_PREPARE[role](self, command, name, value)
                         for (name, role), value in zip(command.args, values)]
-            results = self._session.call(command.code, prepared, _RESULT_COUNT[command.result],
-                                         command.name, names)
+            results = self._session.call(command.code, prepared, _RESULT_COUNT[command.result], command.name)
             made = self._after(command, values, results)
         if command.result == "signal":
             return results[0], float(results[1][0, 0])

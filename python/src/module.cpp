@@ -15,7 +15,7 @@ PYBIND11_MODULE(_ekvara, m) {
     py::class_<ekvara::python::session>(m, "Session", "One simulator state with its apertures.")
         .def(py::init<>())
         .def("call", &ekvara::python::session::call, py::arg("code"), py::arg("args"), py::arg("nout"),
-             py::arg("command"), py::arg("names"),
+             py::arg("command"),
              "Runs one command: its code, its arguments and the number of results asked for.");
 
     m.attr("version") = EKVARA_VERSION;

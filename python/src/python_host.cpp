@@ -17,27 +17,27 @@ struct held_arg {
     std::vector<double> codes;   // the character codes of a text argument
 };
 
-// Why `value` cannot be a number, for the TypeError; empty when it can.
-std::string refused_kind(const py::array& value) {
+// The class of a value that cannot be a real matrix, as the refusal will name it; empty for
+// real numeric and boolean arrays of at most two dimensions.
+std::string refused_class(const py::array& value) {
+    const std::string dtype = py::str(value.dtype()).cast<std::string>();
     const char kind = value.dtype().kind();
-    if (kind == 'f' || kind == 'i' || kind == 'u' || kind == 'b') {
-        if (value.ndim() > 2) return "an array of " + std::to_string(value.ndim()) + " dimensions";
-        return {};
+    if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b') {
+        if (kind == 'U') return "str array";
+        if (kind == 'S') return "bytes array";
+        return dtype;  // complex128, object, datetime64[s], ...
     }
-    if (kind == 'c') return "complex values (" + py::str(value.dtype()).cast<std::string>() + ")";
-    return "values of type " + py::str(value.dtype()).cast<std::string>();
+    if (value.ndim() > 2) return std::to_string(value.ndim()) + "-D " + dtype + " array";
+    return {};
 }
 
-[[noreturn]] void refuse(const std::string& command, const std::string& name, const std::string& what) {
-    throw py::type_error(command + ": " + name + " must be a real number or an array of real numbers " +
-                         "(float, int or bool) of at most two dimensions, not " + what);
-}
-
-// Text becomes a char row as the module's option names arrive from any host. Everything else
-// becomes doubles, column-major: float64 arrays in Fortran order (and every 1-D contiguous
-// one) are read in place, other layouts and integer or boolean types are converted once.
-// A 1-D array is a row (1 x N), a scalar 1 x 1.
-void convert(const py::handle value, const std::string& command, const std::string& name, held_arg& out) {
+// Text becomes a char row as the module's option names arrive from any host. Real numbers
+// become doubles, column-major: float64 arrays in Fortran order (and every 1-D contiguous
+// one) are read in place, other layouts and integer or boolean types are converted once. A
+// 1-D array is a row (1 x N), a scalar 1 x 1. Everything else (complex, text or object
+// arrays, more than two dimensions, sequences that are no regular array, None) reaches the
+// command as a value of its class, which the command refuses by name as any host's.
+void convert(const py::handle value, held_arg& out) {
     if (py::isinstance<py::str>(value)) {
         const std::string text = value.cast<std::string>();
         out.view.type = host_arg::kind::text;
@@ -49,16 +49,23 @@ void convert(const py::handle value, const std::string& command, const std::stri
         out.view.data = out.codes.empty() ? nullptr : out.codes.data();
         return;
     }
-    if (value.is_none()) refuse(command, name, "None");
+    out.view.type = host_arg::kind::other;
+    out.view.rows = out.view.cols = 1;
+    if (value.is_none()) {
+        out.view.class_name = "None";
+        return;
+    }
     py::array given;
     try {
         given = py::module_::import("numpy").attr("asarray")(value);
     } catch (py::error_already_set& e) {
         if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
-        refuse(command, name, "a sequence that is not a regular array of numbers (" + std::string(e.what()) + ")");
+        out.view.class_name = py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>() +
+                              " that is not a regular array of numbers";
+        return;
     }
-    const std::string why = refused_kind(given);
-    if (!why.empty()) refuse(command, name, why);
+    out.view.class_name = refused_class(given);
+    if (!out.view.class_name.empty()) return;
 
     using fortran_doubles = py::array_t<double, py::array::f_style | py::array::forcecast>;
     fortran_doubles doubles = fortran_doubles::ensure(given);
@@ -153,19 +160,14 @@ py::tuple python_host::take_results() {
     return out;
 }
 
-py::tuple session::call(double code, const py::sequence& args, int nout, const std::string& command,
-                        const py::sequence& names) {
+py::tuple session::call(double code, const py::sequence& args, int nout, const std::string& command) {
     const std::size_t n = py::len(args);
     std::vector<held_arg> held(n + 1);
     held[0].view.type = host_arg::kind::numeric;
     held[0].view.rows = held[0].view.cols = 1;
     held[0].codes.assign(1, code);
     held[0].view.data = held[0].codes.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string name = i < py::len(names) ? py::str(names[i]).cast<std::string>()
-                                                     : "argument " + std::to_string(i + 1);
-        convert(args[i], command, name, held[i + 1]);
-    }
+    for (std::size_t i = 0; i < n; ++i) convert(args[i], held[i + 1]);
     std::vector<host_arg> views(held.size());
     for (std::size_t i = 0; i < held.size(); ++i) views[i] = held[i].view;
 

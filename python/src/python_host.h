@@ -53,11 +53,10 @@ class session {
     session& operator=(const session&) = delete;
 
     // Runs command `code` with `args` (numbers, numpy arrays, sequences of numbers, or text)
-    // and returns `nout` results. `command` and `names` name the call and its arguments in
-    // the messages of refused arguments (TypeError). A failed command raises EkvaraError with
-    // the module's text and returns nothing.
-    py::tuple call(double code, const py::sequence& args, int nout, const std::string& command,
-                   const py::sequence& names);
+    // and returns `nout` results; `command` names the call in the refusal of a nested call. A
+    // failed command, a refused argument among them, raises EkvaraError with the module's
+    // text and returns nothing.
+    py::tuple call(double code, const py::sequence& args, int nout, const std::string& command);
 
   private:
     simulator state_;

@@ -138,13 +138,18 @@ def test_apertures_free_themselves_and_freed_ones_give_the_handle_error(sim):
     assert c.handle == 0
 
 
+# The module's refusal of a value that is not a real matrix, naming command, argument and class.
+REFUSED = "^Error: calc_hp: points must be a real number or matrix, not "
+
 BAD_INPUT = [
-    ("a list of the wrong shape", dict(points=[[0, 0], [1]]), TypeError, "points must be a real number"),
-    ("complex points", dict(points=np.array([[0, 0, 0.02j]])), TypeError, "not complex values"),
-    ("text points", dict(points=["a", "b", "c"]), TypeError, "not values of type <U1"),
-    ("object points", dict(points=np.array([0, 0, None])), TypeError, "not values of type object"),
-    ("three dimensions", dict(points=np.zeros((1, 3, 1))), TypeError, "3 dimensions"),
-    ("None", dict(points=None), TypeError, "not None"),
+    ("a list of the wrong shape", dict(points=[[0, 0], [1]]), ekvara.EkvaraError,
+     REFUSED + "list that is not a regular array of numbers$"),
+    ("complex points", dict(points=np.array([[0, 0, 0.02j]])), ekvara.EkvaraError, REFUSED + "complex128$"),
+    ("text points", dict(points=["a", "b", "c"]), ekvara.EkvaraError, REFUSED + "str array$"),
+    ("a text", dict(points="0 0 0.02"), ekvara.EkvaraError, REFUSED + "str$"),
+    ("object points", dict(points=np.array([0, 0, None])), ekvara.EkvaraError, REFUSED + "object$"),
+    ("three dimensions", dict(points=np.zeros((1, 3, 1))), ekvara.EkvaraError, REFUSED + "3-D float64 array$"),
+    ("None", dict(points=None), ekvara.EkvaraError, REFUSED + "None$"),
     ("two columns", dict(points=np.zeros((4, 2))), ekvara.EkvaraError,
      "^Error: Field points must be given as a matrix with three columns$"),
     ("NaN", dict(points=[0, np.nan, 0.02]), ekvara.EkvaraError, "^Error: Field point coordinates must be finite$"),

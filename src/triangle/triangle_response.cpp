@@ -1,8 +1,9 @@
 // Spatial impulse response of flat triangles. O, the projection of the field point onto the
-// triangle's plane, splits the triangle into three sub-triangles O-p_i-p_j. With O inside
-// they tile the triangle and add; with O outside, the one over the edge facing away from the
-// middle corner p1 covers the triangle and the other two, and the triangle is their
-// difference.
+// triangle's plane, and the triangle's edges form three sub-triangles O-p_i-p_j. With O inside
+// they tile the triangle and add. With O outside, the corners are ordered by their angle about
+// O, so that p1 lies between the rays to p0 and p2: when p1 faces O (lies between O and the
+// edge p0-p2) the sub-triangle over p0-p2 is the triangle plus the two through p1, otherwise
+// the two through p1 are the triangle plus the one over p0-p2.
 #include "triangle/triangle_response.h"
 
 #include <cmath>

@@ -48,11 +48,11 @@ void bm_calc_hhp(benchmark::State& s) { field_run(s, 4003, 50); }
 void bm_calc_h_2500_nx1_ny10(benchmark::State& s) { field_2500(s, 1, 10); }
 void bm_calc_h_2500_nx2_ny20(benchmark::State& s) { field_2500(s, 2, 20); }
 
-BENCHMARK(bm_calc_h)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
-BENCHMARK(bm_calc_hp)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
-BENCHMARK(bm_calc_hhp)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
-BENCHMARK(bm_calc_h_2500_nx1_ny10)->Apply(one_and_all_threads)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-BENCHMARK(bm_calc_h_2500_nx2_ny20)->Apply(one_and_all_threads)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(bm_calc_h)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(bm_calc_hp)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(bm_calc_hhp)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(bm_calc_h_2500_nx1_ny10)->Apply(one_and_all_threads)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(bm_calc_h_2500_nx2_ny20)->Apply(one_and_all_threads)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace
 }  // namespace ekvara::bench

@@ -49,9 +49,9 @@ void bm_calc_scat_line(benchmark::State& s) { scat_run(s, 4005, 128, 10000); }
 void bm_calc_scat_multi(benchmark::State& s) { scat_run(s, 4006, 128, 10000); }
 void bm_calc_scat_all(benchmark::State& s) { scat_run(s, 4007, 32, 1000); }
 
-BENCHMARK(bm_calc_scat_line)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
-BENCHMARK(bm_calc_scat_multi)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(bm_calc_scat_all)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(bm_calc_scat_line)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(bm_calc_scat_multi)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
+BENCHMARK(bm_calc_scat_all)->Apply(one_and_all_threads)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
 
 }  // namespace
 }  // namespace ekvara::bench

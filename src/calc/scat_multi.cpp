@@ -72,9 +72,10 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
     const int64_t m = static_cast<int64_t>(sc.points.size());
     const int64_t n_rx = static_cast<int64_t>(results.size());
     const int64_t threads = static_cast<int64_t>(team.states.size());
-    // Enough scatterers to share the transmit responses out, few enough pairs to bound the
-    // echoes that wait for their sums.
-    const int64_t chunk = std::max<int64_t>(4 * threads, 8192 / std::max<int64_t>(n_rx, 1));
+    // Enough scatterers to share the transmit responses out evenly (a whole number of them per
+    // thread), few enough pairs to bound the echoes that wait for their sums.
+    const int64_t wanted = std::max<int64_t>(4 * threads, 8192 / std::max<int64_t>(n_rx, 1));
+    const int64_t chunk = (wanted + threads - 1) / threads * threads;
     sim_state spectra;  // where the new kept spectra are made before their pair is reached
     copy_settings(spectra, st);
     for (int64_t c0 = 0; c0 < m; c0 += chunk) {

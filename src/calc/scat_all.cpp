@@ -219,8 +219,11 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
                         }
                     }
                 }
-            } catch (const std::exception& e) {
+            } catch (const host_error& e) {
                 failure[g] = e.what();
+            } catch (...) {
+                // A storage failure, whose report a worker cannot print.
+                failure[g] = msg::no_signal_storage;
             }
             detach_signal(r[j * job.n_rx + k]);
             if (job.one_aperture) detach_signal(r[k * job.n_rx + j]);

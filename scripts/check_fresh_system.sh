@@ -84,6 +84,10 @@ security=$(mirror_of "$suite-security" http://deb.debian.org/debian-security)
 
 # --- The cached root file system --------------------------------------------------------------
 start=$(now)
+mkdir -p "$cache"
+# Two checks at once make the root file system only once: the second waits for the first.
+exec 9> "$cache/debootstrap.lock"
+flock 9
 if [ ! -x "$base/bin/bash" ]; then
   if ! command -v debootstrap >/dev/null 2>&1; then
     echo "== Installing debootstrap"
@@ -91,7 +95,6 @@ if [ ! -x "$base/bin/bash" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap
   fi
   echo "== debootstrap --variant=minbase $suite from $mirror into $base"
-  mkdir -p "$cache"
   partial="$base.partial"
   remove_tree "$partial"
   debootstrap --variant=minbase "$suite" "$partial" "$mirror"
@@ -100,6 +103,8 @@ if [ ! -x "$base/bin/bash" ]; then
 else
   echo "== Using the cached root file system $base"
 fi
+flock -u 9
+exec 9>&-
 
 # --- A fresh copy with a fresh clone ----------------------------------------------------------
 start=$(now)

@@ -145,6 +145,9 @@ n_lines = numel(line_x);
 rf = zeros(numel(line_t), n_lines);
 fprintf('B-mode image: %d lines, %d scatterers, each line from those within %.1f mm of it\n', ...
         n_lines, size(positions, 1), line_reach*1e3);
+% The loop reports its own progress, line by line: the simulator's time
+% report after each call (on since ekvara_init(0)) is switched off.
+set_option('show_times', 0);
 line_clock = tic;
 for k = 1:n_lines
   x = line_x(k);

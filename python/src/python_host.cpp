@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "base/messages.h"
 #include "commands/dispatch.h"
 
 namespace ekvara::python {
@@ -91,7 +92,7 @@ std::string failure_text(const std::exception_ptr& failure) {
     } catch (const host_error& e) {
         return e.what();
     } catch (const std::bad_alloc&) {
-        return "Error: Not enough memory for this command";
+        return msg::no_memory;
     } catch (const std::exception& e) {
         return std::string("Error: Unexpected failure in Mat_ekvara: ") + e.what();
     } catch (...) {
@@ -138,14 +139,21 @@ double* python_host::create_result(int slot, std::size_t rows, std::size_t cols)
     return data;
 }
 
-// A fresh numpy array is not initialised: the command writes every value.
+// A fresh numpy array is not initialised: the command writes every value. A size numpy
+// cannot give ends the command with the module's allocation error.
 double* python_host::create_unfilled_result(int slot, std::size_t rows, std::size_t cols) {
+    const std::size_t most = static_cast<std::size_t>(PY_SSIZE_T_MAX) / sizeof(double);
+    if (rows > most || (cols != 0 && rows > most / cols)) throw std::bad_alloc();
     if (slot >= 0 && slot < nlhs_) {
         py::gil_scoped_acquire lock;
-        py::array_t<double, py::array::f_style> m({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
-        double* data = m.mutable_data();
-        results_[static_cast<std::size_t>(slot)] = std::move(m);
-        return data;
+        try {
+            py::array_t<double, py::array::f_style> m({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
+            double* data = m.mutable_data();
+            results_[static_cast<std::size_t>(slot)] = std::move(m);
+            return data;
+        } catch (py::error_already_set&) {  // numpy's MemoryError
+            throw std::bad_alloc();
+        }
     }
     std::vector<double>& store = scratch_[slot];
     store.assign(rows * cols, 0.0);

@@ -85,7 +85,7 @@ def calc_scat_lines(lines, points, amplitudes, client=None, address=None, n_work
     scheduler to connect to; otherwise a local cluster of n_workers processes with
     threads_per_worker threads each (Dask's defaults: the machine's cores). progress: show
     Dask's progress bar."""
-    shared = (np.asarray(points, dtype=float), np.asarray(amplitudes, dtype=float))
+    shared = (np.asarray(points), np.asarray(amplitudes))
     tasks = [(_scat_task, (line,)) for line in lines]
     return _run(tasks, shared, client, address, n_workers, threads_per_worker, progress)
 
@@ -117,10 +117,12 @@ def field_map(simulator, method, apertures, points, chunk_size=1000, client=None
     client, address, n_workers, threads_per_worker, progress: as for calc_scat_lines."""
     if method not in ("calc_h", "calc_hp", "calc_hhp"):
         raise ValueError("field_map: method must be 'calc_h', 'calc_hp' or 'calc_hhp'")
-    points = np.asarray(points, dtype=float).reshape(-1, 3)
+    points = np.atleast_2d(np.asarray(points))
     description = simulator.description()
     keys = tuple(a.key for a in apertures)
-    chunks = [points[k:k + chunk_size] for k in range(0, len(points), max(1, int(chunk_size)))]
+    step = max(1, int(chunk_size))
+    # Points of a wrong shape, or none, go to the module as they are: it refuses them.
+    chunks = [points[k:k + step] for k in range(0, len(points), step)] or [points]
     tasks = [(_field_task, (method, description, keys, chunk)) for chunk in chunks]
     parts = _run(tasks, (), client, address, n_workers, threads_per_worker, progress)
     fs = _sampling_frequency(description)
@@ -153,6 +155,6 @@ def synthetic_aperture(simulator, Th1, Th2, points, amplitudes, elements, client
     client, address, n_workers, threads_per_worker, progress: as for calc_scat_lines."""
     count = simulator.xdc_get(Th1, "focus").shape[0] - 1
     description = simulator.description()
-    shared = (np.asarray(points, dtype=float), np.asarray(amplitudes, dtype=float))
+    shared = (np.asarray(points), np.asarray(amplitudes))
     tasks = [(_element_task, (description, Th1.key, Th2.key, int(e) - 1, count)) for e in elements]
     return _run(tasks, shared, client, address, n_workers, threads_per_worker, progress)

@@ -55,6 +55,8 @@ def same(results, expected):
 def test_image_field_map_and_data_set_equal_one_process(client):
     sim, tx, rx, points, amplitudes, lines, image = small_image_job()
     assert same(ed.calc_scat_lines(lines, points, amplitudes, client=client), image)
+    # The same through a scheduler's address, as for a cluster started elsewhere.
+    assert same(ed.calc_scat_lines(lines[:3], points, amplitudes, address=client.scheduler.address), image[:3])
     # A field map in chunks: the columns of one calc_h call over all the points.
     h, t = sim.calc_h(tx, points)
     mapped, t_mapped = ed.field_map(sim, "calc_h", [tx], points, chunk_size=70, client=client)

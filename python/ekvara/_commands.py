@@ -10,6 +10,8 @@ Argument roles say how a Python value becomes the matrix the module reads:
   column    a list of times or element numbers: a 1-D array is an N x 1 column
   points    points one per row, (M, 3); a single point (3,) is one row
   text      a name, as text
+  show_info, get_info  the report selector of xdc_show / xdc_get, by name as their m-files
+            take it ('all', 'elements', 'focus', 'apo' / 'rect', 'tri', 'focus', 'apo')
 
 Results: "aperture" (a new Aperture), "signal" (an array and its start time in seconds),
 "matrix" (an array) or None.

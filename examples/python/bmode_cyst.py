@@ -99,6 +99,14 @@ def main():
     # Between the lines the picture is interpolated, as a scanner's display does.
     display_x = np.linspace(line_x[0], line_x[-1], 4 * n_lines - 3)
     bmode = np.array([np.interp(display_x, line_x, row) for row in bmode])
+    # The cyst holds no scatterers: its mean echo power lies far below that of the speckle
+    # at the same depths beside it.
+    gx, gz = np.meshgrid(display_x, image_z)
+    distance = np.hypot(gx - CYST[0], gz - CYST[1])
+    power = 10 ** (bmode / 10)
+    inside = power[distance < 0.6 * CYST[2]].mean()
+    beside = power[(np.abs(gz - CYST[1]) < CYST[2]) & (gx > 0) & (np.abs(gx - 6e-3) > 2e-3)].mean()
+    print("Cyst: %.0f dB below the speckle beside it" % (10 * np.log10(beside / inside)))
     path = save_picture(arguments.output + "/ekvara_python_bmode.png", bmode, display_x, image_z,
                         "B-mode image of a cyst phantom, 50 dB", -50)
     print("The B-mode image is in %s" % path)

@@ -37,6 +37,14 @@ struct scatterer_sides {
     std::vector<double> apods;
 };
 
+// A copy of s in st's accounting.
+signal_ptr copy_of(sim_state& st, const signal& s) {
+    signal_ptr c = new_signal(st, s.n, s.start);
+    c->fs = s.fs;
+    std::copy(s.data.begin(), s.data.begin() + s.n, c->data.begin());
+    return c;
+}
+
 void transmit_side(sim_state& st, const aperture& tx, const aperture& rx, const point3& P,
                    point_scratch& scratch, scatterer_sides& out) {
     out.h_tx = point_response(st, tx, P, scratch);
@@ -58,7 +66,9 @@ signal_ptr raw_echo(sim_state& st, const aperture& rx, const point3& P, int32_t 
 }
 
 // The per-element sums of calc_scat_multi on the team, scatterers in chunks: (A) the transmit
-// response and the receive elements' delays and weights of each scatterer in parallel; (B)
+// response and the receive elements' delays and weights of each scatterer in parallel; then,
+// with many elements and no attenuation, each element's echoes and sum in parallel over the
+// elements; otherwise (B)
 // the echoes of all (scatterer, element) pairs of the chunk in parallel; with attenuation, on
 // this thread in the plain loop's order, the kept pulse spectrum of each pair, then (C) the
 // attenuated convolutions in parallel; (D) each element's sum in parallel over the elements,
@@ -74,7 +84,10 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
     const int64_t threads = static_cast<int64_t>(team.states.size());
     // Enough scatterers to share the transmit responses out evenly (a whole number of them per
     // thread), few enough pairs to bound the echoes that wait for their sums.
-    const int64_t wanted = std::max<int64_t>(4 * threads, 8192 / std::max<int64_t>(n_rx, 1));
+    // With many receive elements and no attenuation each element computes its own echoes
+    // (nothing waits between the steps); otherwise the pairs are shared out, chunk by chunk.
+    const bool fused = !st.use_att && n_rx >= 4 * threads;
+    const int64_t wanted = fused ? 64 * threads : std::max<int64_t>(4 * threads, 8192 / std::max<int64_t>(n_rx, 1));
     const int64_t chunk = (wanted + threads - 1) / threads * threads;
     sim_state spectra;  // where the new kept spectra are made before their pair is reached
     copy_settings(spectra, st);
@@ -87,6 +100,41 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
             detach_signal(s.h_tx);
         });
         int64_t complete = a.first_failed;  // scatterers whose every step succeeded
+
+        if (fused) {
+            // Each element makes and adds its echoes itself, from a copy of its sum: if any
+            // element fails, every sum goes back to where the chunk began, and the plain loop
+            // redoes the chunk.
+            std::vector<signal_ptr> before = std::move(results);
+            results = std::vector<signal_ptr>(before.size());
+            const point_outcome f = for_each_point(team, n_rx, [&](int w, int64_t e) {
+                sim_state& ws = *team.states[w];
+                signal_ptr& r = results[e];
+                if (before[e]) r = copy_of(ws, *before[e]);
+                for (int64_t k = 0; k < complete; ++k) {
+                    if (!sides[k].h_tx) continue;
+                    signal_ptr h_e;
+                    accumulate(ws, r, raw_echo(ws, rx, sc.points[c0 + k], static_cast<int32_t>(e), sides[k],
+                                               sc.amplitudes[c0 + k], team.scratch[w], h_e));
+                }
+                detach_signal(r);
+            });
+            if (f.first_failed < n_rx) {
+                results = std::move(before);
+                take_signals(st, results, 0);
+                return c0;
+            }
+            int64_t copies = 0;
+            for (const signal_ptr& b : before) copies += b ? 1 : 0;
+            for (int64_t k = 0; k < complete; ++k) progress_report(st, clock, c0 + k, m);
+            const int64_t allocated = a.allocs_before(complete) + f.allocs_before(n_rx) - copies;
+            if (complete < n) {
+                take_signals(st, results, allocated);
+                return c0 + complete;
+            }
+            count_signals(st, allocated);
+            continue;
+        }
 
         std::vector<signal_ptr> echo(static_cast<std::size_t>(complete * n_rx));  // pair k * n_rx + e
         const point_outcome b = for_each_point(team, complete * n_rx, [&](int w, int64_t i) {

@@ -51,7 +51,8 @@ void expect_same(const outcome& got, const outcome& want, const std::string& wha
     }
 }
 
-// A fresh initialised state with a transmit and a receive array (8 and 5 elements), set up by
+// A fresh initialised state with a transmit and a receive array (8 elements each, the receiving
+// one with 3 rectangles per element in elevation), set up by
 // `prepare`; then one call of `code` with the given points on `threads` threads.
 struct setting {
     const char* name;
@@ -64,7 +65,7 @@ outcome run(const setting& s, int code, int threads, const std::vector<point3>& 
     fake_host h;
     testing::init_quiet(st, h);
     const int32_t tx = testing::scat_array(st, h, 8);
-    const int32_t rx = s.two_apertures ? testing::scat_array(st, h, 5, 3) : tx;
+    const int32_t rx = s.two_apertures ? testing::scat_array(st, h, 8, 3) : tx;
     s.prepare(st, h, tx, rx);
     h.take();
     st.worker_threads = threads;
@@ -170,6 +171,8 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
     // A point at the centre of a rectangle, far into the list.
     std::vector<point3> centre = sweep(200);
     const setting plain = settings[0];
+    // Two apertures: the point is at the centre of a receiving rectangle only.
+    const setting two = {"two apertures", [](simulator&, fake_host&, int32_t, int32_t) {}, true};
     // With a strong frequency-dependent loss a point tens of metres away needs an attenuated
     // pulse longer than any transform (the allocation report, whose serial and byte figures
     // show the accounting at that point) or longer than any sample index. The other points
@@ -192,6 +195,8 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
         {plain, 4001, 0, at_centre},      {plain, 4002, 0, at_centre},
         {plain, 4003, 0, at_centre},      {plain, 4005, 0, at_centre},
         {plain, 4006, 0, at_centre},      {plain, 4007, 0, at_centre},
+        {two, 4003, 0, at_centre},        {two, 4005, 0, at_centre},
+        {two, 4006, 0, at_centre},        {two, 4007, 0, at_centre},
         {lossy, 4002, 100, no_storage},   {lossy, 4003, 60, no_storage},
         {lossy, 4005, 60, no_storage},    {lossy, 4006, 60, no_storage},
         {lossy, 4007, 60, no_storage},    {lossy, 4003, 120, no_index},
@@ -203,12 +208,15 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
             for (std::size_t j = 0; j < points.size(); ++j) points[j] = {0.2e-3 * (j % 7), 0.0, 5e-3 + 0.1e-3 * j};
             points[41].z = r.far_depth;
         } else {
-            // The first rectangle of the 8-element array's first element.
+            // The first rectangle of the transmitting array's first element, or a rectangle of
+            // the receiving array's fourth.
             simulator st;
             fake_host h;
             testing::init_quiet(st, h);
-            points[170] = st.apertures.at(static_cast<std::size_t>(testing::scat_array(st, h, 8)))
-                              ->physical[0].rects[0].center;
+            const int32_t tx = testing::scat_array(st, h, 8);
+            const int32_t rx = testing::scat_array(st, h, 8, 3);
+            points[170] = &r.s == &two ? st.apertures.at(static_cast<std::size_t>(rx))->physical[3].rects[1].center
+                                       : st.apertures.at(static_cast<std::size_t>(tx))->physical[0].rects[0].center;
         }
         const outcome one = run(r.s, r.code, 1, points);
         EXPECT_EQ(one.error, r.error) << r.code;

@@ -23,7 +23,8 @@ if [ ! -f "$root/examples/demo.m" ]; then
   exit 1
 fi
 as_user cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release
-as_user cmake --build "$root/build" -j"$(nproc)" --target Mat_ekvara
+# Both Octave modules: the native one the demo loads, and the MEX file beside it.
+as_user cmake --build "$root/build" -j"$(nproc)" --target Mat_ekvara_oct Mat_ekvara_mex
 cd "$root"
 as_user octave-cli --no-gui --norc -q --no-history --eval \
   "addpath('$root/build'); addpath('$root/mex/m'); run('$root/examples/demo.m');"

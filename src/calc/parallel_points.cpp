@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <exception>
 
-#include "calc/attenuation.h"
 #include "base/thread_count.h"
+#include "calc/attenuation.h"
 
 namespace ekvara {
 

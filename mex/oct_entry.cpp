@@ -31,11 +31,11 @@ using ekvara::host_arg;
 // module (clear, exit) its apertures go, silently.
 ekvara::simulator the_state;
 
-// Fills `view` for one Octave value. Real full double arrays are read in place; every other
-// real numeric or logical array is converted into `owned`, which lives for the call. Char
-// arrays give their codes and their text in column order. Complex and sparse arrays, cells,
-// structs, handles and objects become kind `other` with no data, so that the core refuses them
-// by their class instead of reading a part of them.
+// Fills `view` for one Octave value, as the MEX adapter reads a host array. Real full double
+// arrays are read in place; every other real numeric or logical array is converted into
+// `owned`, which lives for the call. Char arrays give their codes and every character, an
+// embedded zero too, in column order. Complex and sparse arrays, cells, structs, handles and
+// objects become kind `other` with no data, so that the core refuses them by their class.
 void make_view(const octave_value& v, host_arg& view, NDArray& owned) {
     view = host_arg{};
     // As the MEX interface counts them: the first dimension is the rows, the others together
@@ -44,8 +44,8 @@ void make_view(const octave_value& v, host_arg& view, NDArray& owned) {
     view.rows = static_cast<std::size_t>(dims(0));
     view.cols = 1;
     for (int k = 1; k < dims.ndims(); ++k) view.cols *= static_cast<std::size_t>(dims(k));
-    const std::size_t count = view.rows * view.cols;
     view.class_name = v.class_name();
+    const std::size_t count = view.rows * view.cols;
 
     if (v.is_string()) {
         view.type = host_arg::kind::text;
@@ -71,7 +71,7 @@ void make_view(const octave_value& v, host_arg& view, NDArray& owned) {
     }
     view.type = host_arg::kind::numeric;
     if (count == 0) return;
-    // array_value shares the storage of a full real double array and converts anything else.
+    // array_value shares the storage of a full real double array and converts the others.
     owned = v.array_value();
     view.data = owned.data();
 }

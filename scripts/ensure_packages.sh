@@ -16,6 +16,9 @@ ekvara_packages=(
   # cluster jobs, matplotlib for the examples' pictures)
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-dask python3-distributed
   python3-matplotlib python3-pytest
+  # robustness: the fuzz harness (clang with libFuzzer and the sanitizer runtimes, llvm-cov
+  # for its coverage), the module under valgrind's memcheck
+  clang libclang-rt-14-dev llvm valgrind
 )
 
 # Prints the packages of ekvara_packages that are not installed, one per line.

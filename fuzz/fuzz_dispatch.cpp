@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // fail as they would when memory runs out, so that the module must answer them with its
     // allocation error, instead of ending the run as an out-of-memory report. The fuzzer's
     // own storage between programs is not limited.
-    ekvara::testing::limit_allocation_size(std::size_t{16} << 20);
+    ekvara::testing::limit_allocation_size(std::size_t{4} << 20);
     const std::string broken = ekvara::fuzzing::run_program(data, size);
     ekvara::testing::limit_allocation_size(0);
     if (!broken.empty()) {

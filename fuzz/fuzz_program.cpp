@@ -182,8 +182,8 @@ arg read_arg(reader& in, const std::vector<double>& made) {
 }
 
 // Some valid calls ask for real work of minutes: apertures of many thousand rectangles (a count
-// beyond a few dozen, a piston of many element sizes across), fields of many points of
-// triangles or line elements, and settings that make every signal millions of samples long (a sampling frequency beyond 1 GHz, attenuation that spreads
+// beyond a few dozen, a piston of many element sizes across), fields of triangles or line
+// elements, the signals of all element pairs of large elements, and settings that make every signal millions of samples long (a sampling frequency beyond 1 GHz, attenuation that spreads
 // the pulse over kilometres of tissue). The fuzzer would report them as hangs, yet they are no
 // fault, so the program leaves them out. Counts far beyond memory (1e8 and up) are still made,
 // as they must be refused.
@@ -193,22 +193,38 @@ double scalar_of(const std::vector<arg>& args, std::size_t k) {
     return k < args.size() && args[k].values.size() == 1 ? std::fabs(args[k].values[0]) : 0.0;
 }
 
+// The aperture a handle argument names, if any; the handle is its first value, whatever the
+// argument's shape.
+const aperture* aperture_of(const simulator& st, const std::vector<arg>& args, std::size_t k) {
+    if (k >= args.size() || args[k].values.empty()) return nullptr;
+    const double slot = std::floor(args[k].values[0] + 0.5);
+    if (!(slot >= 0.0) || slot >= double(st.apertures.size())) return nullptr;
+    return st.apertures[static_cast<std::size_t>(slot)].get();
+}
+
 // An aperture of triangles or line elements integrates numerically for every sample, so a
-// field of it costs seconds per point where rectangles cost microseconds.
-bool integrates_numerically(const simulator& st, const arg& handle) {
-    if (handle.values.size() != 1 || !(handle.values[0] >= 0.0) || handle.values[0] >= double(st.apertures.size()))
-        return false;
-    const aperture* ap = st.apertures[static_cast<std::size_t>(handle.values[0])].get();
-    return ap && (ap->has_tri || ap->has_lines);
+// field of it may cost seconds per point where rectangles cost microseconds. calc_scat_all
+// convolves the responses of every element pair directly, at a cost that grows with the
+// square of their length: elements of centimetres make that minutes.
+bool slow_to_calculate(const aperture* ap, bool all_pairs) {
+    if (!ap) return false;
+    if (ap->has_tri || ap->has_lines) return true;
+    if (!all_pairs) return false;
+    for (const physical_element& e : ap->physical)
+        for (const rect_element& r : e.rects)
+            if (!(r.width <= 5e-3 && r.height <= 5e-3)) return true;
+    return false;
 }
 
 bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>& args) {
     if (code > 4000.5 && code < 4007.5) {
-        // Two points at most for numerically integrated apertures.
-        const std::size_t points = code < 4002.5 ? 2 : 3;
-        const bool slow = integrates_numerically(st, args.size() > 1 ? args[1] : arg(0.0)) ||
-                          (points == 3 && args.size() > 2 && integrates_numerically(st, args[2]));
-        return slow && args.size() > points && args[points].rows > 2;
+        // At a point on or grazing such an element the integration takes seconds even for one
+        // point (see the README's testing section), so fields of these apertures are left to
+        // their own tests.
+        const bool two = code > 4002.5;
+        const bool all_pairs = code > 4006.5;
+        return slow_to_calculate(aperture_of(st, args, 1), all_pairs) ||
+               (two && slow_to_calculate(aperture_of(st, args, 2), all_pairs));
     }
     if (code >= 1000.5 && code < 1029.5) {
         for (std::size_t k = 1; k < args.size(); ++k) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the fuzzer's seed corpus (fuzz/seeds/, one small program per command) and its
-dictionary (fuzz/dictionary.txt) in the byte code that fuzz/fuzz_program.cpp decodes.
+"""Writes the fuzzer's seed corpus (fuzz/seeds/, one small program per command), the minimized
+programs of its findings (fuzz/findings/) and its dictionary (fuzz/dictionary.txt) in the byte
+code that fuzz/fuzz_program.cpp decodes.
 
 Each seed is a realistic call of one command, after the constructor that gives it an aperture,
 so that the fuzzer starts from programs that get past the argument checks and mutates them
@@ -22,6 +23,12 @@ def call(code, *args, nlhs=1):
 
 def num(x):
     return bytes([1]) + struct.pack("<d", x)
+
+
+def num_as(x, host_class):
+    """A scalar given in another host class (the order of host_class in fuzz_program.cpp)."""
+    classes = ["double", "single", "int32", "uint8", "logical", "complex", "sparse", "struct", "char"]
+    return bytes([1 | (classes.index(host_class) << 4)]) + struct.pack("<d", x)
 
 
 def handle(k=0):
@@ -105,6 +112,19 @@ GENERAL = {
 }
 
 
+# Minimized programs of what the fuzzer found, kept as regression cases: text read as the
+# character codes of a count and a size (a convex array of 97 x 97 x 97 rectangles, minutes of
+# work), and a complex focus point read by its real part.
+FINDINGS = {
+    "text_as_count": call(1004, text("abc"), num(1e-6), num(6.9e179), text("aaaaaaaaaaaaaaaaaa"),
+                          text("aaaaaaaaaaaaaaaaaa"), text("aaaaaaaaaaaaaaaaaa"), text("aaaaaaaaaaaaaaaaaa"),
+                          text("aaaaaaaaaaaaaaaaaa")),
+    "complex_focus": call(1001, num(8), num(2e-4), num(5e-3), num(5e-5), num(1), num(2),
+                          bytes([3 | (5 << 4), 1, 3, 1]) + struct.pack("<3d", 0, 0, 0.04)),
+    "char_handle_calc": LINEAR + call(4001, num_as(48, "char"), POINTS, nlhs=2),
+}
+
+
 def main():
     root = pathlib.Path(__file__).resolve().parent.parent / "fuzz"
     seeds = root / "seeds"
@@ -117,6 +137,10 @@ def main():
         (seeds / f"{name}.bin").write_bytes(LINEAR + program)
     for name, program in GENERAL.items():
         (seeds / f"{name}.bin").write_bytes(program)
+    findings = root / "findings"
+    findings.mkdir(exist_ok=True)
+    for name, program in FINDINGS.items():
+        (findings / f"{name}.bin").write_bytes(program)
 
     # Dictionary: every command code as the raw double an explicit code (op 0xff) or a raw
     # scalar takes, and the option names as texts.

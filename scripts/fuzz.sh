@@ -30,9 +30,15 @@ log="$build/fuzz.log"
     corpus "$root/fuzz/seeds" "$root/fuzz/findings") 2>&1 | tee "$log" | grep -E '^#[0-9]+' | tail -n 3 || true
 stats="$(grep -E '^#[0-9]+' "$log" | tail -n 1)"
 echo "Executions: $(sed -E 's/^#([0-9]+).*/\1/' <<< "$stats")  ($stats)"
-if compgen -G "$build/artifacts/*" > /dev/null; then
+# Slow units (slow-unit-*) are listed by the fuzzer for a look; crashes, leaks, hangs and
+# out-of-memory runs are findings.
+if compgen -G "$build/artifacts/slow-unit-*" > /dev/null; then
+  echo "Slow programs (under 10 s, kept for a look): $(ls "$build"/artifacts/slow-unit-* | wc -l)"
+fi
+findings=$(find "$build/artifacts" -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*')
+if [ -n "$findings" ]; then
   echo "Findings (minimize with ./ekvara_fuzz -minimize_crash=1 FILE):" >&2
-  ls -l "$build/artifacts" >&2
+  echo "$findings" >&2
   exit 1
 fi
 

@@ -33,7 +33,7 @@ echo "Executions: $(sed -E 's/^#([0-9]+).*/\1/' <<< "$stats")  ($stats)"
 # Slow units (slow-unit-*) are listed by the fuzzer for a look; crashes, leaks, hangs and
 # out-of-memory runs are findings.
 if compgen -G "$build/artifacts/slow-unit-*" > /dev/null; then
-  echo "Slow programs (under 10 s, kept for a look): $(ls "$build"/artifacts/slow-unit-* | wc -l)"
+  echo "Slow programs, kept for a look: $(ls "$build"/artifacts/slow-unit-* | wc -l)"
 fi
 findings=$(find "$build/artifacts" -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*')
 if [ -n "$findings" ]; then

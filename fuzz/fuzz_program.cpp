@@ -183,7 +183,7 @@ arg read_arg(reader& in, const std::vector<double>& made) {
 
 // Some valid calls ask for real work of minutes: apertures of many thousand rectangles (a count
 // beyond a few dozen, a piston of many element sizes across), fields of triangles or line
-// elements, the signals of all element pairs of large elements, and settings that make every signal millions of samples long (a sampling frequency beyond 1 GHz, attenuation that spreads
+// elements, the signals of all element pairs of large elements, points metres away, and settings that make every signal millions of samples long (a sampling frequency beyond 1 GHz, attenuation that spreads
 // the pulse over kilometres of tissue). The fuzzer would report them as hangs, yet they are no
 // fault, so the program leaves them out. Counts far beyond memory (1e8 and up) are still made,
 // as they must be refused.
@@ -203,7 +203,8 @@ const aperture* aperture_of(const simulator& st, const std::vector<arg>& args, s
 }
 
 // An aperture of triangles or line elements integrates numerically for every sample, so a
-// field of it may cost seconds per point where rectangles cost microseconds. calc_scat_all
+// field of it may cost seconds per point where rectangles cost microseconds (at a point on or
+// grazing such an element even one point takes seconds: see the README's testing section). calc_scat_all
 // convolves the responses of every element pair directly, at a cost that grows with the
 // square of their length: elements of centimetres make that minutes.
 bool slow_to_calculate(const aperture* ap, bool all_pairs) {
@@ -218,11 +219,14 @@ bool slow_to_calculate(const aperture* ap, bool all_pairs) {
 
 bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>& args) {
     if (code > 4000.5 && code < 4007.5) {
-        // At a point on or grazing such an element the integration takes seconds even for one
-        // point (see the README's testing section), so fields of these apertures are left to
-        // their own tests.
         const bool two = code > 4002.5;
         const bool all_pairs = code > 4006.5;
+        // A point beyond imaging depth (20 cm) is valid, but the signals then span hundreds of
+        // thousands of samples from the transducer to it.
+        const std::size_t points = two ? 3 : 2;
+        if (points < args.size())
+            for (double v : args[points].values)
+                if (std::isfinite(v) && std::fabs(v) > 0.2) return true;
         return slow_to_calculate(aperture_of(st, args, 1), all_pairs) ||
                (two && slow_to_calculate(aperture_of(st, args, 2), all_pairs));
     }

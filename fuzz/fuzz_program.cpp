@@ -183,10 +183,11 @@ arg read_arg(reader& in, const std::vector<double>& made) {
 
 // Some valid calls ask for real work of minutes: apertures of many thousand rectangles (a count
 // beyond a few dozen, a piston of many element sizes across), fields of triangles or line
-// elements, the signals of all element pairs of large elements, points metres away, and settings that make every signal millions of samples long (a sampling frequency beyond 1 GHz, attenuation that spreads
-// the pulse over kilometres of tissue). The fuzzer would report them as hangs, yet they are no
-// fault, so the program leaves them out. Counts far beyond memory (1e8 and up) are still made,
-// as they must be refused.
+// elements, the signals of all element pairs of large elements, field points beyond imaging
+// depth, and settings that make every signal millions of samples long (a sampling frequency
+// beyond 1 GHz, attenuation that spreads the pulse over kilometres of tissue). The fuzzer would
+// report them as hangs, yet they are no fault, so the program leaves them out. Counts far
+// beyond memory (1e8 and up) are still made, as they must be refused.
 constexpr double max_count = 16.0;
 
 double scalar_of(const std::vector<arg>& args, std::size_t k) {
@@ -204,9 +205,9 @@ const aperture* aperture_of(const simulator& st, const std::vector<arg>& args, s
 
 // An aperture of triangles or line elements integrates numerically for every sample, so a
 // field of it may cost seconds per point where rectangles cost microseconds (at a point on or
-// grazing such an element even one point takes seconds: see the README's testing section). calc_scat_all
-// convolves the responses of every element pair directly, at a cost that grows with the
-// square of their length: elements of centimetres make that minutes.
+// grazing such an element even one point takes seconds: see the README's testing section).
+// calc_scat_all convolves the responses of every element pair directly, at a cost that grows
+// with the square of their length: elements of centimetres make that minutes.
 bool slow_to_calculate(const aperture* ap, bool all_pairs) {
     if (!ap) return false;
     if (ap->has_tri || ap->has_lines) return true;
@@ -235,7 +236,8 @@ bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>
             const double v = scalar_of(args, k);
             if (v > max_count && v < 1e8) return true;
         }
-        const double tiles = code == 1010.0 ? scalar_of(args, 1) / scalar_of(args, 2) : scalar_of(args, 1) / scalar_of(args, 3);
+        // Round apertures are tiled by squares of the element size: radius / size across.
+        const double tiles = scalar_of(args, 1) / scalar_of(args, code == 1010.0 ? 2 : 3);
         return (code == 1010.0 || code == 1011.0) && !(tiles <= 4 * max_count);
     }
     if (code == 5020.0) return scalar_of(args, 1) > 1e9;
@@ -248,7 +250,9 @@ bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>
     return false;
 }
 
-std::string broken(const char* rule, const std::string& detail) { return std::string(rule) + " (" + detail + ")"; }
+std::string broken(const char* rule, const std::string& detail) {
+    return std::string(rule) + " (" + detail + ")";
+}
 
 std::string code_text(double code) {
     char text[32];
@@ -270,7 +274,8 @@ std::string run_program(const uint8_t* data, std::size_t size) try {
     for (int n = 0; n < max_calls && !in.done(); ++n) {
         const uint8_t op = in.byte();
         const uint8_t shape = in.byte();
-        const double code = op == 0xff ? in.raw_double() : fuzz_codes[op % (sizeof fuzz_codes / sizeof fuzz_codes[0])];
+        constexpr std::size_t n_codes = sizeof fuzz_codes / sizeof fuzz_codes[0];
+        const double code = op == 0xff ? in.raw_double() : fuzz_codes[op % n_codes];
         std::vector<arg> args{arg(code)};
         for (int k = 0; k < (shape & 0x0f); ++k) args.push_back(read_arg(in, made));
         host.nlhs = (shape >> 4) & 3;
@@ -292,7 +297,9 @@ std::string run_program(const uint8_t* data, std::size_t size) try {
         st.worker_threads = 1;
         host.take();
         if (!ok && host.error.empty()) return broken("a failed call names its error", code_text(code));
-        if (ok && code >= 1000.5 && code < 1039.5 && host.results.count(0) && host.results[0].data.size() == 1)
+        // A constructor's result is the handle of its new aperture.
+        const bool constructor = code >= 1000.5 && code < 1029.5;
+        if (ok && constructor && host.results.count(0) && host.results[0].data.size() == 1)
             made.push_back(host.results[0].data[0]);
     }
 

@@ -124,8 +124,11 @@ long fail_every_request(const job& j) {
 
 TEST(allocation_faults, every_failed_request_of_every_command_is_refused_and_changes_nothing) {
     const arg heights{1e-3, 2e-3};
-    const arg rect = arg::rows_of({{1, -1e-4, -1e-3, 0, 1e-4, -1e-3, 0, 1e-4, 1e-3, 0, -1e-4, 1e-3, 0, 1, 2e-4, 2e-3, 0, 0, 0}});
-    const arg line_element = arg::rows_of({{1, 1, 0, 0, -1e-3, 0, 1, 1, 0, 1e-3, 0, 1, 1, 1, 0, -1e-3, 1, 1, 1, 0, 1e-3, 1, 1}});
+    // One rectangle of 0.2 x 2 mm; one square line element of 2 mm bounded by four lines.
+    const arg rect = arg::rows_of(
+        {{1, -1e-4, -1e-3, 0, 1e-4, -1e-3, 0, 1e-4, 1e-3, 0, -1e-4, 1e-3, 0, 1, 2e-4, 2e-3, 0, 0, 0}});
+    const arg line_element = arg::rows_of(
+        {{1, 1, 0, 0, -1e-3, 0, 1, 1, 0, 1e-3, 0, 1, 1, 1, 0, -1e-3, 1, 1, 1, 0, 1e-3, 1, 1}});
     const std::vector<job> jobs = {
         {"xdc_linear_array", {1001.0, 4.0, 0.3e-3, 5e-3, 0.05e-3, 1.0, 2.0, focus}},
         {"xdc_2d_array", {1002.0, 2.0, 2.0, 0.3e-3, 0.3e-3, 0.0, 0.0, arg{1, 1, 1, 0}, 1.0, 1.0, focus}},

@@ -124,7 +124,7 @@ long fail_every_request(const job& j) {
 
 TEST(allocation_faults, every_failed_request_of_every_command_is_refused_and_changes_nothing) {
     const arg heights{1e-3, 2e-3};
-    // One rectangle of 0.2 x 2 mm; one square line element of 2 mm bounded by four lines.
+    // One rectangle of 0.2 x 2 mm; one element bounded by four lines.
     const arg rect = arg::rows_of(
         {{1, -1e-4, -1e-3, 0, 1e-4, -1e-3, 0, 1e-4, 1e-3, 0, -1e-4, 1e-3, 0, 1, 2e-4, 2e-3, 0, 0, 0}});
     const arg line_element = arg::rows_of(

@@ -9,10 +9,7 @@
 namespace ekvara {
 
 void host_printf(const sim_state& st, const char* format, ...) {
-    if (st.io == nullptr) {
-        if (st.redo_on_print) throw print_needs_caller();
-        return;
-    }
+    if (st.io == nullptr) return;
     char small[512];
     va_list args;
     va_start(args, format);

@@ -2,8 +2,6 @@
 // program; host text only ever reaches them as a "%s" argument.
 #pragma once
 
-#include <exception>
-
 #include "base/sim_state.h"
 
 // Lets GCC and Clang check every format against its arguments; other compilers (MATLAB's mex
@@ -16,13 +14,7 @@
 
 namespace ekvara {
 
-// Thrown by a print in a state without a print channel whose redo_on_print is set.
-struct print_needs_caller : std::exception {
-    const char* what() const noexcept override { return "printing needs the calling thread"; }
-};
-
-// printf-style text through the call's print channel (a no-op when there is none, or
-// print_needs_caller when the state asks for it).
+// printf-style text through the call's print channel (a no-op when there is none).
 void host_printf(const sim_state& st, const char* format, ...) EKVARA_PRINTF_FORMAT;
 
 // "Ekvara debug message: <text> \n" when the debug flag is set. Every command calls it first.

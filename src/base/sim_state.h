@@ -40,11 +40,6 @@ struct sim_state {
     // calling thread alone. Not an option: set from the machine at initialisation.
     int32_t worker_threads = 1;
 
-    // Set in the worker states of the parallel point loops, which have no print channel: a
-    // print there throws print_needs_caller, so that the point is redone on the calling
-    // thread and its text comes out in point order.
-    int16_t redo_on_print = 0;
-
     // The print channel, clock and result storage of the call in progress. Set by the
     // dispatch for every call (tests set it themselves); never owned.
     host* io = nullptr;

@@ -94,15 +94,15 @@ int64_t parallel_columns(sim_state& st, point_workers& team, std::vector<signal_
 // The pulse-convolved columns of calc_hp and calc_hhp on the team: (A) the responses of all
 // points in parallel; (B) on this thread, in point order, the kept pulse spectrum each point
 // uses, grown where the plain loop grows it (new ones made aside); (C) the convolutions in
-// parallel against those read-only spectra, reported in point order as they finish. The
-// columns and the final S are those of the plain loop, bit for bit. Returns as
-// parallel_columns.
+// parallel against those read-only spectra, reported in point order as they finish, each
+// after what its response printed. The columns and the final S are those of the plain loop,
+// bit for bit. Returns as parallel_columns.
 int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<signal_ptr>& columns,
                                progress_clock& clock, const signal& pulse, signal_ptr& S,
                                const point_signal& response) {
     const int64_t total = static_cast<int64_t>(columns.size());
     std::vector<signal_ptr> d(columns.size());
-    const point_outcome a = for_each_point(team, total, [&](int w, int64_t i) {
+    point_outcome a = for_each_point(team, total, [&](int w, int64_t i) {
         signal_ptr s = response(*team.states[w], i, team.scratch[w]);
         detach_signal(s);
         d[i] = std::move(s);
@@ -128,7 +128,10 @@ int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<s
         d[i].reset();
         hand_over(out);
         columns[i] = std::move(out);
-    }, [&](int64_t i, int64_t) { progress_report(st, clock, i, total); });
+    }, [&](int64_t i, int64_t) {
+        a.show_printed(st, i);  // what the point's response printed
+        progress_report(st, clock, i, total);
+    });
 
     const int64_t done = c.first_failed;
     int64_t allocated = a.allocs_before(done) + c.allocs_before(done);

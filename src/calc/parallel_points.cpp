@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
+#include "base/print.h"
 #include "base/thread_count.h"
 #include "calc/attenuation.h"
 
@@ -35,16 +38,19 @@ void copy_settings(sim_state& to, const sim_state& from) {
     to.quiet = 1;
     to.worker_threads = 1;
     to.io = nullptr;
-    // What a point prints (integration reports) must come out in point order: such a point
-    // is redone on the calling thread.
-    to.redo_on_print = 1;
+}
+
+double* print_recorder::create_result(int, std::size_t, std::size_t) {
+    throw std::logic_error("a worker state makes no results");
 }
 
 point_workers::point_workers(const sim_state& st, int threads)
-    : scratch(static_cast<std::size_t>(threads)) {
+    : caller(st), scratch(static_cast<std::size_t>(threads)) {
     for (int w = 0; w < threads; ++w) {
         states.push_back(std::make_unique<sim_state>());
         copy_settings(*states.back(), st);
+        recorders.push_back(std::make_unique<print_recorder>());
+        states.back()->io = recorders.back().get();
     }
     // A thread the system refuses only leaves more items to the others.
     helpers_.reserve(static_cast<std::size_t>(threads - 1));
@@ -106,9 +112,16 @@ int64_t point_outcome::allocs_before(int64_t end) const {
     return n;
 }
 
+void point_outcome::show_printed(const sim_state& st, int64_t i) {
+    const auto it = printed.find(i);
+    if (it == printed.end()) return;
+    host_printf(st, "%s", it->second.c_str());
+    printed.erase(it);
+}
+
 point_outcome for_each_point(point_workers& team, int64_t count,
                              const std::function<void(int, int64_t)>& item,
-                             const std::function<void(int64_t, int64_t)>& in_order) {
+                             const in_order_step& in_order) {
     point_outcome out;
     const std::size_t n = static_cast<std::size_t>(count);
     out.failed.assign(n, 0);
@@ -118,6 +131,9 @@ point_outcome for_each_point(point_workers& team, int64_t count,
     std::atomic<int64_t> stop_at{count};  // no item from here on is started
     int64_t reported = 0;                 // items handed to in_order (calling thread only)
     std::exception_ptr in_order_failure;
+    // out.printed gains entries while the calling thread shows and removes others.
+    std::mutex printed_lock;
+    std::atomic<bool> any_printed{false};
 
     auto stop_before = [&](int64_t i) {
         int64_t seen = stop_at.load();
@@ -128,17 +144,28 @@ point_outcome for_each_point(point_workers& team, int64_t count,
         while (reported < count && finished[static_cast<std::size_t>(reported)].load(std::memory_order_acquire) &&
                !out.failed[static_cast<std::size_t>(reported)])
         {
+            if (any_printed.load(std::memory_order_acquire)) {
+                std::lock_guard<std::mutex> hold(printed_lock);
+                out.show_printed(team.caller, reported);
+            }
             in_order(reported, out.allocs[static_cast<std::size_t>(reported)]);
             ++reported;
         }
     };
     const std::function<void(int)> body = [&](int w) {
         sim_state& ws = *team.states[static_cast<std::size_t>(w)];
+        print_recorder& recorder = *team.recorders[static_cast<std::size_t>(w)];
         for (int64_t i = next++; i < count && i < stop_at.load(); i = next++) {
             const std::size_t k = static_cast<std::size_t>(i);
             const uint32_t before = static_cast<uint32_t>(ws.signal_count);
+            recorder.text.clear();
             try {
                 item(w, i);
+                if (!recorder.text.empty()) {
+                    std::lock_guard<std::mutex> hold(printed_lock);
+                    out.printed[i] = std::move(recorder.text);
+                    any_printed.store(true, std::memory_order_release);
+                }
             } catch (...) {
                 out.failed[k] = 1;
                 stop_before(i + 1);

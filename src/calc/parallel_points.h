@@ -1,18 +1,23 @@
 // Running the per-point work of a calculation on several threads. A team of threads lives for
 // one calculation; each member computes in its own worker state (the calculation's settings,
-// its own signal accounting, no host), so that nothing a thread does touches the caller's
-// state. Signals handed from one thread to another travel detached from every accounting
-// (detach_signal); the calling thread joins them to its own (adopt_signal) or releases them.
+// its own signal accounting, a print channel that records), so that nothing a thread does
+// touches the caller's state. Signals handed from one thread to another travel detached from
+// every accounting (detach_signal); the calling thread joins them to its own (adopt_signal)
+// or releases them.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "base/host.h"
 #include "base/sim_state.h"
 #include "calc/point_response.h"
 
@@ -24,22 +29,33 @@ namespace ekvara {
 int point_threads(const sim_state& st, int64_t items);
 
 // A state with the calculation settings of `from` (medium, attenuation, timing, calc_kind),
-// no debug output, no host and its own zero accounting; a print in it throws
-// print_needs_caller, which makes the point fail there and be redone by the caller.
+// no debug output, no host (what it prints goes nowhere) and its own zero accounting.
 void copy_settings(sim_state& to, const sim_state& from);
 
-// The threads of one calculation: threads - 1 helpers, started once and waiting between
-// loops, and the calling thread as member 0. One worker state and point scratch per member.
-// Every signal made in a worker state must be released, detached or adopted before the team
-// goes.
+// The print channel of a worker state. What a point prints (integration reports) is kept
+// with the point, so that the calling thread shows it where one thread would print it.
+struct print_recorder final : host {
+    std::string text;
+    void print(const std::string& s) override { text += s; }
+    void eval(const std::string&) override {}
+    long long clock_seconds() override { return 0; }
+    double* create_result(int, std::size_t, std::size_t) override;
+};
+
+// The threads of one calculation for the calling state `st`: threads - 1 helpers, started
+// once and waiting between loops, and the calling thread as member 0. One worker state,
+// point scratch and print recorder per member. Every signal made in a worker state must be
+// released, detached or adopted before the team goes.
 struct point_workers {
     point_workers(const sim_state& st, int threads);
     ~point_workers();
     point_workers(const point_workers&) = delete;
     point_workers& operator=(const point_workers&) = delete;
 
+    const sim_state& caller;  // where recorded text is shown
     std::vector<std::unique_ptr<sim_state>> states;
     std::vector<point_scratch> scratch;
+    std::vector<std::unique_ptr<print_recorder>> recorders;
 
     // Runs body(w) on every member at once (w = 0 on the calling thread) and returns when all
     // have returned. body must not throw.
@@ -63,22 +79,31 @@ struct point_outcome {
     std::vector<char> failed;     // 1 for an item that threw
     std::vector<int64_t> allocs;  // signals each item allocated in its worker state
     int64_t first_failed = 0;     // the first failed item; the item count when none failed
+    // What the items that succeeded printed, by item, until shown. Few items print, so
+    // only those have an entry.
+    std::map<int64_t, std::string> printed;
 
     // Signals allocated by items 0 .. end-1.
     int64_t allocs_before(int64_t end) const;
+    // Prints through st's channel what item i printed in its worker, once.
+    void show_printed(const sim_state& st, int64_t i);
 };
 
 // Calls item(w, i) for every i < count on the team, handed out one at a time in increasing
 // order (costs differ from point to point; which member computes an item does not matter to
 // its result); w names the member whose worker state and scratch the item uses. A throwing
-// item is recorded as failed and no item after it is started: the caller redoes it on its own
-// state to report it. `in_order`, when given, is called on the calling thread as
-// in_order(i, allocs[i]) for i = 0, 1, ... as soon as items 0 .. i have all finished, up to
-// the first failed one (progress reports, sums in point order); if it throws, no further item starts and the exception propagates
-// once the team is idle. Signals an item leaves for others must be detached.
+// item is recorded as failed (what it printed is dropped) and no item after it is started: the
+// caller redoes it on its own state, which prints and reports what one thread would. `in_order`,
+// when given, is called on the calling thread as in_order(i, allocs[i]) for i = 0, 1, ... as
+// soon as items 0 .. i have all finished, up to the first failed one (progress reports, sums
+// in point order), each right after what item i printed is shown through the team's caller;
+// if it throws, no further item starts and the exception propagates once the team is idle.
+// Without `in_order` the printed text stays in the outcome for the caller to show. Signals an
+// item leaves for others must be detached.
+using in_order_step = std::function<void(int64_t, int64_t)>;
 point_outcome for_each_point(point_workers& team, int64_t count,
                              const std::function<void(int, int64_t)>& item,
-                             const std::function<void(int64_t, int64_t)>& in_order = nullptr);
+                             const in_order_step& in_order = nullptr);
 
 // The kept pulse spectrum of a loop whose items are convolved with `pulse`, planned on the
 // calling thread in item order: which spectrum each item uses. It starts as S (made at the

@@ -120,7 +120,7 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
             w.tx_conv.resize(job.n_tx);
             if (!job.one_aperture) w.rx_resp.resize(job.n_rx);
         }
-        const point_outcome a = for_each_point(team, n * per, [&](int w, int64_t item) {
+        point_outcome a = for_each_point(team, n * per, [&](int w, int64_t item) {
             const int64_t i = item / per;
             const int64_t e = item % per;
             const point3& P = job.sc.points[c0 + i];
@@ -235,7 +235,11 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         if (!st.use_att) allocated += b.allocs_before(complete * n_tx);
         for (int64_t u = 0; u < planned; ++u) allocated += plan.made_count[u];
         allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(planned), S);
-        for (int64_t i = 0; i < complete; ++i) progress_report(st, clock, c0 + i, m);
+        for (int64_t i = 0; i < complete; ++i) {
+            // What the scatterer's element responses printed, in the plain loop's order.
+            for (int64_t e = 0; e < per; ++e) a.show_printed(st, i * per + e);
+            progress_report(st, clock, c0 + i, m);
+        }
         if (complete < n) {
             take_signals(st, r, allocated);
             return c0 + complete;

@@ -88,9 +88,7 @@ int64_t parallel_scat_sum(sim_state& st, point_workers& team, const aperture& tx
                 if (!ws.use_att) scale_samples(*echo[i], sc.amplitudes[static_cast<std::size_t>(c0 + i)]);
             }
             for (signal_ptr* s : {&h1[i], &h2[i], &echo[i]}) detach_signal(*s);
-        }, [&](int64_t i, int64_t allocs) {
-            if (!st.use_att) add_echo(i, allocs, 0);
-        });
+        }, st.use_att ? in_order_step() : [&](int64_t i, int64_t allocs) { add_echo(i, allocs, 0); });
         if (!st.use_att) {
             if (a.first_failed < static_cast<int64_t>(n)) return c0 + a.first_failed;
             continue;
@@ -109,7 +107,10 @@ int64_t parallel_scat_sum(sim_state& st, point_workers& team, const aperture& tx
             scale_samples(*e, sc.amplitudes[static_cast<std::size_t>(c0 + i)]);
             detach_signal(e);
             echo[i] = std::move(e);
-        }, [&](int64_t i, int64_t allocs) { add_echo(i, a.allocs[i], allocs); });
+        }, [&](int64_t i, int64_t allocs) {
+            a.show_printed(st, i);  // what the scatterer's responses printed
+            add_echo(i, a.allocs[i], allocs);
+        });
         if (c.first_failed < static_cast<int64_t>(n)) return c0 + c.first_failed;
     }
     return m;

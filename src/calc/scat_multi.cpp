@@ -86,7 +86,7 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
     // thread), few enough pairs to bound the echoes that wait for their sums.
     // With many receive elements and no attenuation each element computes its own echoes
     // (nothing waits between the steps); otherwise the pairs are shared out, chunk by chunk.
-    const bool fused = !st.use_att && n_rx >= 4 * threads;
+    bool fused = !st.use_att && n_rx >= 4 * threads;
     const int64_t wanted = fused ? 64 * threads : std::max<int64_t>(4 * threads, 8192 / std::max<int64_t>(n_rx, 1));
     const int64_t chunk = (wanted + threads - 1) / threads * threads;
     sim_state spectra;  // where the new kept spectra are made before their pair is reached
@@ -94,7 +94,7 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
     for (int64_t c0 = 0; c0 < m; c0 += chunk) {
         const int64_t n = std::min(chunk, m - c0);
         std::vector<scatterer_sides> sides(static_cast<std::size_t>(n));
-        const point_outcome a = for_each_point(team, n, [&](int w, int64_t k) {
+        point_outcome a = for_each_point(team, n, [&](int w, int64_t k) {
             scatterer_sides& s = sides[k];
             transmit_side(*team.states[w], tx, rx, sc.points[c0 + k], team.scratch[w], s);
             detach_signal(s.h_tx);
@@ -104,7 +104,9 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
         if (fused) {
             // Each element makes and adds its echoes itself, from a copy of its sum: if any
             // element fails, every sum goes back to where the chunk began, and the plain loop
-            // redoes the chunk.
+            // redoes the chunk. What an element prints (integration reports) covers all the
+            // chunk's scatterers, whereas one thread prints scatterer by scatterer: then the
+            // sums go back too, and this chunk and the rest are shared out by pairs below.
             std::vector<signal_ptr> before = std::move(results);
             results = std::vector<signal_ptr>(before.size());
             const point_outcome f = for_each_point(team, n_rx, [&](int w, int64_t e) {
@@ -124,20 +126,27 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
                 take_signals(st, results, 0);
                 return c0;
             }
-            int64_t copies = 0;
-            for (const signal_ptr& b : before) copies += b ? 1 : 0;
-            for (int64_t k = 0; k < complete; ++k) progress_report(st, clock, c0 + k, m);
-            const int64_t allocated = a.allocs_before(complete) + f.allocs_before(n_rx) - copies;
-            if (complete < n) {
-                take_signals(st, results, allocated);
-                return c0 + complete;
+            if (f.printed.empty()) {
+                int64_t copies = 0;
+                for (const signal_ptr& b : before) copies += b ? 1 : 0;
+                for (int64_t k = 0; k < complete; ++k) {
+                    a.show_printed(st, k);
+                    progress_report(st, clock, c0 + k, m);
+                }
+                const int64_t allocated = a.allocs_before(complete) + f.allocs_before(n_rx) - copies;
+                if (complete < n) {
+                    take_signals(st, results, allocated);
+                    return c0 + complete;
+                }
+                count_signals(st, allocated);
+                continue;
             }
-            count_signals(st, allocated);
-            continue;
+            results = std::move(before);
+            fused = false;  // this aperture's elements print: pairs from here on
         }
 
         std::vector<signal_ptr> echo(static_cast<std::size_t>(complete * n_rx));  // pair k * n_rx + e
-        const point_outcome b = for_each_point(team, complete * n_rx, [&](int w, int64_t i) {
+        point_outcome b = for_each_point(team, complete * n_rx, [&](int w, int64_t i) {
             const int64_t k = i / n_rx;
             if (!sides[k].h_tx) return;
             signal_ptr h_e;
@@ -183,7 +192,12 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
             for (int64_t i = 0; i < complete * n_rx; ++i) allocated += plan.made_count[i];
             allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(complete * n_rx), S);
         }
-        for (int64_t k = 0; k < complete; ++k) progress_report(st, clock, c0 + k, m);
+        for (int64_t k = 0; k < complete; ++k) {
+            // What the scatterer's transmit response and then each element's response printed.
+            a.show_printed(st, k);
+            for (int64_t e = 0; e < n_rx; ++e) b.show_printed(st, k * n_rx + e);
+            progress_report(st, clock, c0 + k, m);
+        }
         if (complete < n) {
             take_signals(st, results, allocated);
             return c0 + complete;

@@ -4,6 +4,8 @@
 // same accounting afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -250,19 +252,131 @@ TEST(parallel_points, progress_lines_and_clock_readings_are_those_of_one_thread)
 namespace ekvara {
 namespace {
 
-// A point whose calculation prints (an integration report) cannot print from a worker: it
-// fails there, and the loops redo it, and every later point, on the calling thread.
-TEST(parallel_points, a_point_that_prints_is_left_to_the_calling_thread) {
+// What an item prints in a worker is kept with the item and shown through the caller just
+// before in_order reaches it; the item is not redone. A failed item's text is dropped (the
+// caller redoes the item, which prints it again); without in_order the text waits in the
+// outcome.
+TEST(parallel_points, what_an_item_prints_is_shown_in_item_order_without_redoing_it) {
     sim_state st;
-    st.worker_threads = 4;
-    point_workers workers(st, 4);
-    const point_outcome o = for_each_point(workers, 16, [&](int w, int64_t i) {
-        if (i == 5) host_printf(*workers.states[static_cast<std::size_t>(w)], "Sum is %e \n", 1.0);
+    fake_host h;
+    st.io = &h;
+    point_workers team(st, 4);
+    auto item = [&](int w, int64_t i) {
+        const sim_state& ws = *team.states[static_cast<std::size_t>(w)];
+        if (i % 3 == 0) host_printf(ws, "Sum of %d is %e \n", int(i), 0.5 * double(i));
+        if (i == 30) {
+            host_printf(ws, "FATAL ERROR: item 30\n");
+            throw host_error("Error: item 30");
+        }
+    };
+    const point_outcome o = for_each_point(team, 40, item, [&](int64_t i, int64_t) {
+        host_printf(st, "item %d done\n", int(i));
     });
-    EXPECT_EQ(o.first_failed, 5);
-    const std::vector<char>& failed = o.failed;
-    // The points before it are done; no point after it is started.
-    for (int64_t i = 0; i < 6; ++i) EXPECT_EQ(failed[static_cast<std::size_t>(i)], i == 5 ? 1 : 0) << i;
+    EXPECT_EQ(o.first_failed, 30);
+    for (int64_t i = 0; i < 30; ++i) EXPECT_EQ(o.failed[static_cast<std::size_t>(i)], 0) << i;
+    std::string want;
+    for (int i = 0; i < 30; ++i) {
+        char line[64];
+        if (i % 3 == 0) {
+            std::snprintf(line, sizeof line, "Sum of %d is %e \n", i, 0.5 * i);
+            want += line;
+        }
+        std::snprintf(line, sizeof line, "item %d done\n", i);
+        want += line;
+    }
+    EXPECT_EQ(h.take(), want);
+
+    point_outcome kept = for_each_point(team, 12, item);
+    EXPECT_EQ(kept.first_failed, 12);
+    EXPECT_EQ(h.take(), "");
+    EXPECT_EQ(kept.printed.size(), 4u);
+    kept.show_printed(st, 9);
+    kept.show_printed(st, 9);
+    kept.show_printed(st, 10);
+    EXPECT_EQ(h.take(), "Sum of 9 is 4.500000e+00 \n");
+}
+
+// Apertures of triangle fans whose integrals are reported as not convergent at points in the
+// plane of two of their edges: every command prints the reports and computes the results of
+// one thread, whatever the thread count.
+TEST(parallel_points, reports_of_points_come_as_on_one_thread) {
+    // A fan of 16 triangles of radius 0.5 mm about the origin in the plane z = 0, two
+    // triangles per element (8 elements), the edges of the first and the ninth along the x
+    // axis.
+    const double radius = 0.5e-3;
+    auto fan = [&](simulator& st, fake_host& h) {
+        const std::size_t m = 16;
+        std::vector<double> v(11 * m, 0.0);
+        for (std::size_t r = 0; r < m; ++r) {
+            const double p0 = 2 * M_PI * double(r) / m, p1 = 2 * M_PI * double(r + 1) / m;
+            v[r] = double(r / 2 + 1);
+            v[r + 4 * m] = radius * std::cos(p0);
+            v[r + 5 * m] = radius * std::sin(p0);
+            v[r + 7 * m] = radius * std::cos(p1);
+            v[r + 8 * m] = radius * std::sin(p1);
+            v[r + 10 * m] = 1.0;
+        }
+        const std::vector<double> centers(8 * 3, 0.0);
+        EXPECT_TRUE(h.call(st, {1023.0, arg::matrix(m, 11, v), arg::matrix(8, 3, centers), arg{0.0, 0.0, 30e-3}}))
+            << h.error;
+        const int32_t handle = static_cast<int32_t>(h.results.at(0)(0, 0));
+        EXPECT_TRUE(h.call(st, {1050.0, double(handle), arg::matrix(1, 3, {1.0, -0.5, 0.25})})) << h.error;
+        return handle;
+    };
+    // Across the fan in the plane y = 0 at 10 mm; at x = -1.05 times the radius (every fifth
+    // point) some integrals are reported.
+    std::vector<point3> points;
+    for (int k = 0; k < 40; ++k) points.push_back({((k % 5 == 1 ? 9 : k) - 19.5) * radius / 10, 0.0, 10e-3});
+    std::vector<double> amplitudes(points.size(), 1.0);
+    // One aperture both ways; two; two with attenuation and progress lines between the reports.
+    for (int variant : {0, 1, 2}) {
+        const bool two = variant > 0;
+        for (int code : {4001, 4002, 4003, 4005, 4006, 4007}) {
+            outcome one;
+            for (int threads : {1, 2, 4}) {
+                simulator st;
+                fake_host h;
+                testing::init_quiet(st, h);
+                const int32_t tx = fan(st, h);
+                const int32_t rx = two ? fan(st, h) : tx;
+                if (variant == 2) {
+                    set_attenuation(h, st, 50e-6);
+                    ASSERT_TRUE(h.call(st, {5050.0, arg::str("show_times"), 3.0}));
+                    h.clock_step = 1;
+                }
+                h.take();
+                st.worker_threads = threads;
+                const int32_t serial = st.signal_count;
+                std::vector<arg> args;
+                if (code == 4001 || code == 4002) args = {double(code), double(tx), field_points(points)};
+                if (code == 4003) args = {4003.0, double(tx), double(rx), field_points(points)};
+                if (code == 4005 || code == 4006)
+                    args = {double(code), double(tx), double(rx), field_points(points), arg::column(amplitudes)};
+                if (code == 4007)
+                    args = {4007.0, double(tx), double(rx), field_points(points), arg::column(amplitudes), 1.0};
+                outcome got;
+                h.call(st, args);
+                got.results = h.results;
+                got.error = h.error;
+                got.printed = h.take();
+                got.serials_used = st.signal_count - serial;
+                got.clock_after = h.clock;
+                const std::string what = std::to_string(code) + " variant " + std::to_string(variant) + " on " +
+                                         std::to_string(threads);
+                if (threads == 1) {
+                    one = got;
+                    ASSERT_EQ(one.error, "") << what;
+                    EXPECT_NE(one.printed.find("Not possible to find convergent integral for triangles \n"),
+                              std::string::npos) << what;
+                    if (variant == 2) {
+                        EXPECT_NE(one.printed.find("% of the calculation performed"), std::string::npos) << what;
+                    }
+                } else {
+                    expect_same(got, one, what);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

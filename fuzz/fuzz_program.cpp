@@ -182,9 +182,9 @@ arg read_arg(reader& in, const std::vector<double>& made) {
 }
 
 // Some valid calls ask for real work of minutes: apertures of many thousand rectangles (a count
-// beyond a few dozen, a piston of many element sizes across), fields of triangles or line
-// elements, the signals of all element pairs of large elements, field points beyond imaging
-// depth, and settings that make every signal millions of samples long (a sampling frequency
+// beyond a few dozen, a piston of many element sizes across) or of metres (their signals span
+// hundreds of thousands of samples), fields of triangles or line elements, the signals of all
+// element pairs of large elements, field points beyond imaging depth, and settings that make every signal millions of samples long (a sampling frequency
 // beyond 1 GHz, attenuation that spreads the pulse over kilometres of tissue). The fuzzer would
 // report them as hangs, yet they are no fault, so the program leaves them out. Counts far
 // beyond memory (1e8 and up) are still made, as they must be refused.
@@ -205,7 +205,8 @@ const aperture* aperture_of(const simulator& st, const std::vector<arg>& args, s
 
 // An aperture of triangles or line elements integrates numerically for every sample, so a
 // field of it may cost seconds per point where rectangles cost microseconds (at a point on or
-// grazing such an element even one point takes seconds: see the README's testing section).
+// grazing such an element even one point takes seconds: see the README's testing section);
+// their fields are made for one point in front of the aperture only.
 // calc_scat_all convolves the responses of every element pair directly, at a cost that grows
 // with the square of their length: elements of centimetres make that minutes.
 bool slow_to_calculate(const aperture* ap, bool all_pairs) {
@@ -218,6 +219,12 @@ bool slow_to_calculate(const aperture* ap, bool all_pairs) {
     return false;
 }
 
+// One field point at least 5 mm in front of the z = 0 plane of the constructors' apertures:
+// the numerically integrated elements answer it in milliseconds.
+bool one_point_off_the_plane(const arg& points) {
+    return points.rows == 1 && points.cols >= 3 && points.values.size() >= 3 && points.values[2] >= 5e-3;
+}
+
 bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>& args) {
     if (code > 4000.5 && code < 4007.5) {
         const bool two = code > 4002.5;
@@ -225,16 +232,19 @@ bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>
         // A point beyond imaging depth (20 cm) is valid, but the signals then span hundreds of
         // thousands of samples from the transducer to it.
         const std::size_t points = two ? 3 : 2;
-        if (points < args.size())
-            for (double v : args[points].values)
-                if (std::isfinite(v) && std::fabs(v) > 0.2) return true;
-        return slow_to_calculate(aperture_of(st, args, 1), all_pairs) ||
-               (two && slow_to_calculate(aperture_of(st, args, 2), all_pairs));
+        if (points >= args.size()) return false;
+        for (double v : args[points].values)
+            if (std::isfinite(v) && std::fabs(v) > 0.2) return true;
+        const bool slow = slow_to_calculate(aperture_of(st, args, 1), all_pairs) ||
+                          (two && slow_to_calculate(aperture_of(st, args, 2), all_pairs));
+        return slow && !one_point_off_the_plane(args[points]);
     }
     if (code >= 1000.5 && code < 1029.5) {
         for (std::size_t k = 1; k < args.size(); ++k) {
             const double v = scalar_of(args, k);
             if (v > max_count && v < 1e8) return true;
+            // A size, kerf or radius of decimetres and more (a count is a whole number).
+            if (v > 0.1 && v != std::floor(v)) return true;
         }
         // Round apertures are tiled by squares of the element size: radius / size across.
         const double tiles = scalar_of(args, 1) / scalar_of(args, code == 1010.0 ? 2 : 3);

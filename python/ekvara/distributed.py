@@ -62,7 +62,10 @@ def _run(tasks, shared, client, address, n_workers, threads_per_worker, progress
     if client is False:
         return [task(*shared, *arguments) for task, arguments in tasks]
     with _client(client, address, n_workers, threads_per_worker) as c:
-        sent = c.scatter(list(shared), broadcast=True) if shared else []
+        # Keys of this job alone (hash=False): keys named by the data's hash are shared by every
+        # job and client that scatters the same arrays, and a scatter racing the release of the
+        # same key by an earlier job lets the workers drop data the scheduler thinks they hold.
+        sent = c.scatter(list(shared), broadcast=True, hash=False) if shared else []
         futures = [c.submit(task, *sent, *arguments, pure=False) for task, arguments in tasks]
         if progress:
             from dask.distributed import progress as show_progress

@@ -55,15 +55,27 @@ void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double 
     // beyond the latest end is part of the layout.
     int64_t s_min = std::numeric_limits<int64_t>::max();
     int64_t e_max = std::numeric_limits<int64_t>::min();
+    double held = 0.0;  // samples of the columns waiting
     for (const signal_ptr& s : columns) {
         if (!s) continue;
         s_min = std::min<int64_t>(s_min, s->start);
         e_max = std::max<int64_t>(e_max, static_cast<int64_t>(s->start) + s->n);
+        held += s->n;
     }
     const bool any = e_max != std::numeric_limits<int64_t>::min();
     if (!any) s_min = e_max = 0;
     const std::size_t rows = static_cast<std::size_t>(e_max - s_min + 1);
     const int64_t count = static_cast<int64_t>(columns.size());
+
+    // The result's pages fill up as the columns are written, while the memory of the columns
+    // released meanwhile stays with the process. Where the waiting columns are more than a
+    // tenth of the result, that memory goes back to the system in sixteen steps, so that a
+    // call never holds much more than its result; below that, it is kept for the next call.
+    const bool give_back = held > 0.1 * static_cast<double>(rows) * static_cast<double>(count);
+    const int64_t step = std::max<int64_t>(1, count / 16);
+    const auto written = [&](int64_t j) {
+        if (give_back && (j + 1) % step == 0) return_released_storage();
+    };
 
     double* out = st.io->create_unfilled_result(0, rows, columns.size());
     if (team != nullptr && count > 1) {
@@ -74,11 +86,13 @@ void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double 
             signal_ptr& s = columns[static_cast<std::size_t>(j)];
             fill_column(out + static_cast<std::size_t>(j) * rows, rows, s.get(), s_min);
             s.reset();
-        });
+        }, [&](int64_t j, int64_t) { written(j); });
     } else {
-        for (std::size_t j = 0; j < columns.size(); ++j) {
-            fill_column(out + j * rows, rows, columns[j].get(), s_min);
-            columns[j].reset();
+        for (int64_t j = 0; j < count; ++j) {
+            const std::size_t k = static_cast<std::size_t>(j);
+            fill_column(out + k * rows, rows, columns[k].get(), s_min);
+            columns[k].reset();
+            written(j);
         }
     }
     double* t0 = st.io->create_result(1, 1, 1);

@@ -4,6 +4,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/host.h"
 #include "base/messages.h"
 #include "base/print.h"
@@ -94,6 +98,12 @@ void trim_storage(signal& s) {
     if (s.data.size() <= static_cast<std::size_t>(s.n)) return;
     s.data.resize(static_cast<std::size_t>(s.n));
     s.data.shrink_to_fit();
+}
+
+void return_released_storage() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void detach_signal(signal_ptr& s) {

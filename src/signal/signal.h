@@ -91,6 +91,11 @@ signal_ptr convolve_with_kept(sim_state& st, const signal& a, const signal& b, c
 // full length); its accounted bytes stay as they are. For signals kept a while, in numbers.
 void trim_storage(signal& s);
 
+// Hands the memory of released signals back to the system. The allocator otherwise keeps
+// freed blocks for later use, so that a process that has released many signals while it
+// fills a large result holds both at once.
+void return_released_storage();
+
 // Takes s out of its owner's accounting (the owner's bytes_in_use drops by its bytes), so that
 // its release accounts and prints nothing and any thread may release it; adopt_signal brings
 // it into an accounting again. Runs on the thread that uses the owner. A null s is left alone.

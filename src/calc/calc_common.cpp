@@ -67,33 +67,45 @@ void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double 
     const std::size_t rows = static_cast<std::size_t>(e_max - s_min + 1);
     const int64_t count = static_cast<int64_t>(columns.size());
 
-    // The result's pages fill up as the columns are written, while the memory of the columns
-    // released meanwhile stays with the process. Where the waiting columns are more than a
-    // tenth of the result, that memory goes back to the system in sixteen steps, so that a
-    // call never holds much more than its result; below that, it is kept for the next call.
-    const bool give_back = held > 0.1 * static_cast<double>(rows) * static_cast<double>(count);
-    const int64_t step = std::max<int64_t>(1, count / 16);
-    const auto written = [&](int64_t j) {
-        if (give_back && (j + 1) % step == 0) return_released_storage();
-    };
-
+    // The columns are written in blocks of about 2 MB, what one page table of the kernel
+    // maps: a fresh page of the result is mapped under its table's lock, so threads writing
+    // neighbouring columns at once would queue for the same lock.
+    const std::size_t column_bytes = rows * sizeof(double);
+    const int64_t per_block = static_cast<int64_t>(std::max<std::size_t>(1, (std::size_t{2} << 20) / column_bytes));
+    const int64_t blocks = (count + per_block - 1) / per_block;
     double* out = st.io->create_unfilled_result(0, rows, columns.size());
-    if (team != nullptr && count > 1) {
-        // The signals leave st's accounting here, on this thread, so that the threads that
-        // write the columns may release them.
-        for (signal_ptr& s : columns) detach_signal(s);
-        for_each_point(*team, count, [&](int, int64_t j) {
+    const auto write_block = [&](int64_t b) {
+        const int64_t end = std::min(count, (b + 1) * per_block);
+        for (int64_t j = b * per_block; j < end; ++j) {
             signal_ptr& s = columns[static_cast<std::size_t>(j)];
             fill_column(out + static_cast<std::size_t>(j) * rows, rows, s.get(), s_min);
             s.reset();
-        }, [&](int64_t j, int64_t) { written(j); });
-    } else {
-        for (int64_t j = 0; j < count; ++j) {
-            const std::size_t k = static_cast<std::size_t>(j);
-            fill_column(out + k * rows, rows, columns[k].get(), s_min);
-            columns[k].reset();
-            written(j);
         }
+    };
+
+    // The result's pages fill up as the columns are written, while the memory of the columns
+    // released meanwhile stays with the process. Where the waiting columns are more than a
+    // tenth of the result, that memory goes back to the system once half of the columns are
+    // written, so that a call holds little more than its result; below that, it is kept for
+    // the next call. (Giving memory back costs every thread of the process a flush of its
+    // address translations, so it is done once, between two loops.)
+    const bool give_back = held > 0.1 * static_cast<double>(rows) * static_cast<double>(count);
+    const int64_t half = give_back ? blocks / 2 : blocks;
+    const auto write_blocks = [&](int64_t from, int64_t to) {
+        if (team != nullptr && to - from > 1)
+            for_each_point(*team, to - from, [&](int, int64_t b) { write_block(from + b); });
+        else
+            for (int64_t b = from; b < to; ++b) write_block(b);
+    };
+
+    // The signals leave st's accounting here, on this thread, so that the threads that write
+    // the columns may release them.
+    if (team != nullptr && blocks > 1)
+        for (signal_ptr& s : columns) detach_signal(s);
+    write_blocks(0, half);
+    if (give_back) {
+        return_released_storage();
+        write_blocks(half, blocks);
     }
     double* t0 = st.io->create_result(1, 1, 1);
     t0[0] = any ? static_cast<double>(s_min) / fs_first : 0.0;

@@ -14,11 +14,14 @@ started elsewhere with `dask worker ADDRESS` on each machine (with the ekvara pa
 installed there too).
 
 Each RF line and each transmit element is one command call on the worker, so the image and
-the data set are bit for bit those of the same calls in one process. Field-map chunks of
-calc_h are bit for bit columns of one calc_h call over all points. calc_hp and calc_hhp
-convolve with a pulse spectrum that one call keeps and lengthens from point to point, so a
-chunked map equals that of the same chunks computed in one process (field_map with
-client=False), and agrees with one call over all points to the last few bits.
+the data set are bit for bit those of the same calls in one process. A field map in chunks is
+bit for bit one call over all its points. For calc_h the chunks are plain calls. calc_hp and
+calc_hhp convolve each point's response with the pulse through a pulse spectrum that one call
+keeps from point to point and lengthens where a point needs more, so a point's transform
+length depends on the points before it: each chunk runs first from no kept spectrum and
+reports the lengths its points used and needed; from those the kept length one call would
+have at each chunk's first point follows, and the leading points of a chunk that used another
+length are computed once more from that length and put in place.
 """
 import contextlib
 from collections import namedtuple
@@ -56,22 +59,35 @@ def _client(client, address, n_workers, threads_per_worker):
         yield local
 
 
-def _run(tasks, shared, client, address, n_workers, threads_per_worker, progress):
-    """Runs task(*shared, *arguments) for every (task, arguments) pair and returns the results
-    in order. client=False runs them here, one after another."""
+@contextlib.contextmanager
+def _runner(client, address, n_workers, threads_per_worker, progress):
+    """A function run(tasks, shared) for the job's rounds of tasks: it runs
+    task(*shared, *arguments) for every (task, arguments) pair and returns the results in
+    order, all on one client. client=False runs them here, one after another."""
     if client is False:
-        return [task(*shared, *arguments) for task, arguments in tasks]
+        yield lambda tasks, shared=(): [task(*shared, *arguments) for task, arguments in tasks]
+        return
     with _client(client, address, n_workers, threads_per_worker) as c:
-        # Keys of this job alone (hash=False): keys named by the data's hash are shared by every
-        # job and client that scatters the same arrays, and a scatter racing the release of the
-        # same key by an earlier job lets the workers drop data the scheduler thinks they hold.
-        sent = c.scatter(list(shared), broadcast=True, hash=False) if shared else []
-        futures = [c.submit(task, *sent, *arguments, pure=False) for task, arguments in tasks]
-        if progress:
-            from dask.distributed import progress as show_progress
+        def run(tasks, shared=()):
+            # Keys of this job alone (hash=False): keys named by the data's hash are shared by
+            # every job and client that scatters the same arrays, and a scatter racing the
+            # release of the same key by an earlier job lets the workers drop data the
+            # scheduler thinks they hold.
+            sent = c.scatter(list(shared), broadcast=True, hash=False) if shared else []
+            futures = [c.submit(task, *sent, *arguments, pure=False) for task, arguments in tasks]
+            if progress:
+                from dask.distributed import progress as show_progress
 
-            show_progress(futures)
-        return c.gather(futures)
+                show_progress(futures)
+            return c.gather(futures)
+
+        yield run
+
+
+def _run(tasks, shared, client, address, n_workers, threads_per_worker, progress):
+    """One round of tasks on the job's client (see _runner)."""
+    with _runner(client, address, n_workers, threads_per_worker, progress) as run:
+        return run(tasks, shared)
 
 
 def _scat_task(points, amplitudes, line):
@@ -96,6 +112,55 @@ def calc_scat_lines(lines, points, amplitudes, client=None, address=None, n_work
 def _field_task(method, description, keys, points):
     simulator, apertures = Simulator.rebuild(description)
     return getattr(simulator, method)(*[apertures[k] for k in keys], points)
+
+
+def _piece_task(method, description, keys, points, start_length):
+    simulator, apertures = Simulator.rebuild(description)
+    return simulator._field_piece(method, [apertures[k] for k in keys], points, start_length)
+
+
+def _points_to_redo(pieces):
+    """For chunks of calc_hp or calc_hhp each computed from no kept spectrum, in order: the
+    kept length one call over all points has at the chunk's first point, how many leading
+    points of the chunk used another length and must be computed again from it (0: none), and
+    the lengths those points must then use.
+
+    One call keeps no spectrum until its first point with a response; from there on a point
+    whose need is longer than the kept spectrum replaces it by the shortest one that serves it
+    (needed), so the kept length is the running maximum of what the points need. A chunk that
+    holds that first point computes as the one call does."""
+    kept = 0
+    plan = []
+    for _, _, used, needed in pieces:
+        if kept == 0:
+            plan.append((0, 0, None))
+            responded = used[used > 0]
+            kept = int(responded[-1]) if len(responded) else 0
+            continue
+        expected = np.maximum.accumulate(np.maximum(needed, kept))
+        expected[needed == 0] = 0  # no response: no spectrum used
+        differ = np.flatnonzero(expected != used)
+        count = int(differ[-1]) + 1 if len(differ) else 0
+        plan.append((kept, count, expected[:count]))
+        kept = max(kept, int(needed.max()))
+    return plan
+
+
+def _pulse_field_map(run, method, description, keys, chunks):
+    """The chunks of a calc_hp or calc_hhp map, as one call over all their points computes
+    them (see _points_to_redo): the (result, start_time) parts to lay on one time axis."""
+    pieces = run([(_piece_task, (method, description, keys, chunk, 0)) for chunk in chunks])
+    plan = _points_to_redo(pieces)
+    again = [(c, count, start, lengths) for c, (start, count, lengths) in enumerate(plan) if count]
+    redone = run([(_piece_task, (method, description, keys, chunks[c][:count], start))
+                  for c, count, start, _ in again]) if again else []
+    parts = [[(result, t)] for result, t, _, _ in pieces]
+    for (c, count, _, lengths), (result, t, used, _) in zip(again, redone):
+        if not np.array_equal(used, lengths):
+            raise RuntimeError("field_map: a chunk's points did not use the kept lengths of one call")
+        whole, t_whole = parts[c][0]
+        parts[c] = [(result, t)] + ([(whole[:, count:], t_whole)] if count < whole.shape[1] else [])
+    return [part for chunk_parts in parts for part in chunk_parts]
 
 
 def _common_axis(parts, fs):
@@ -126,10 +191,12 @@ def field_map(simulator, method, apertures, points, chunk_size=1000, client=None
     step = max(1, int(chunk_size))
     # Points of a wrong shape, or none, go to the module as they are: it refuses them.
     chunks = [points[k:k + step] for k in range(0, len(points), step)] or [points]
-    tasks = [(_field_task, (method, description, keys, chunk)) for chunk in chunks]
-    parts = _run(tasks, (), client, address, n_workers, threads_per_worker, progress)
-    fs = _sampling_frequency(description)
-    return _common_axis(parts, fs)
+    with _runner(client, address, n_workers, threads_per_worker, progress) as run:
+        if method == "calc_h":
+            parts = run([(_field_task, (method, description, keys, chunk)) for chunk in chunks])
+        else:
+            parts = _pulse_field_map(run, method, description, keys, chunks)
+    return _common_axis(parts, _sampling_frequency(description))
 
 
 def _sampling_frequency(description):

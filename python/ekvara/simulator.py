@@ -197,10 +197,12 @@ class Simulator:
                 apertures[call.key] = made
         return simulator, apertures
 
+    def _prepared(self, command, values):
+        return [_PREPARE[role](self, command, name, value) for (name, role), value in zip(command.args, values)]
+
     def _run(self, command, values):
         with self._lock:
-            prepared = [_PREPARE[role](self, command, name, value)
-                        for (name, role), value in zip(command.args, values)]
+            prepared = self._prepared(command, values)
             results = self._session.call(command.code, prepared, _RESULT_COUNT[command.result], command.name)
             made = self._after(command, values, results)
         if command.result == "signal":
@@ -208,6 +210,19 @@ class Simulator:
         if command.result == "matrix":
             return results[0]
         return made
+
+    def _field_piece(self, method, apertures, points, start_length):
+        """calc_hp or calc_hhp (`method`) of `apertures` at `points` as one piece of a larger
+        field map (ekvara.distributed): the pulse spectrum that one call keeps from point to
+        point starts with start_length samples (0: none yet, as in a plain call). Returns
+        (result, start_time, used, needed): used[i] the kept length point i was convolved
+        with, needed[i] the shortest kept length that serves it (0 for both: no response)."""
+        command = _PIECES[method]
+        with self._lock:
+            prepared = self._prepared(command, list(apertures) + [points])
+            results, used, needed = self._session.call_piece(command.code, prepared, 2, command.name,
+                                                             int(start_length))
+        return results[0], float(results[1][0, 0]), used, needed
 
     def _after(self, command, values, results):
         """Keeps the apertures and the description in step with a command that succeeded."""
@@ -280,3 +295,6 @@ def _method(command):
 for _command in COMMANDS:
     setattr(Simulator, _command.name, _method(_command))
 del _command
+
+# The commands that can run as pieces of a field map.
+_PIECES = {c.name: c for c in COMMANDS if c.name in ("calc_hp", "calc_hhp")}

@@ -16,7 +16,11 @@ PYBIND11_MODULE(_ekvara, m) {
         .def(py::init<>())
         .def("call", &ekvara::python::session::call, py::arg("code"), py::arg("args"), py::arg("nout"),
              py::arg("command"),
-             "Runs one command: its code, its arguments and the number of results asked for.");
+             "Runs one command: its code, its arguments and the number of results asked for.")
+        .def("call_piece", &ekvara::python::session::call_piece, py::arg("code"), py::arg("args"),
+             py::arg("nout"), py::arg("command"), py::arg("start_length"),
+             "Runs calc_hp or calc_hhp as one piece of a field map whose kept pulse spectrum "
+             "starts with start_length samples; returns (results, used, needed).");
 
     m.attr("version") = EKVARA_VERSION;
     m.attr("aperture_not_defined") = ekvara::msg::aperture_not_defined;

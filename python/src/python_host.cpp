@@ -168,7 +168,8 @@ py::tuple python_host::take_results() {
     return out;
 }
 
-py::tuple session::call(double code, const py::sequence& args, int nout, const std::string& command) {
+py::tuple session::run(double code, const py::sequence& args, int nout, const std::string& command,
+                       const std::function<void(const command_args&, host&)>& body) {
     const std::size_t n = py::len(args);
     std::vector<held_arg> held(n + 1);
     held[0].view.type = host_arg::kind::numeric;
@@ -189,7 +190,7 @@ py::tuple session::call(double code, const py::sequence& args, int nout, const s
         running_on_ = std::this_thread::get_id();
         try {
             const command_args a{views.data(), static_cast<int>(views.size()), nout};
-            dispatch(state_, io, a);
+            body(a, io);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -208,6 +209,22 @@ py::tuple session::call(double code, const py::sequence& args, int nout, const s
         throw host_error(failure_text(failure));
     }
     return io.take_results();
+}
+
+py::tuple session::call(double code, const py::sequence& args, int nout, const std::string& command) {
+    return run(code, args, nout, command, [&](const command_args& a, host& io) { dispatch(state_, io, a); });
+}
+
+py::tuple session::call_piece(double code, const py::sequence& args, int nout, const std::string& command,
+                              int64_t start_length) {
+    if (start_length < 0) throw py::value_error(command + ": the kept spectrum's length cannot be negative");
+    kept_spectrum_trace trace;
+    trace.start_length = start_length;
+    py::tuple results = run(code, args, nout, command, [&](const command_args& a, host& io) {
+        dispatch_field_piece(state_, io, a, trace);
+    });
+    return py::make_tuple(results, py::array_t<int64_t>(trace.used.size(), trace.used.data()),
+                          py::array_t<int64_t>(trace.needed.size(), trace.needed.data()));
 }
 
 }  // namespace ekvara::python

@@ -7,8 +7,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,7 +60,19 @@ class session {
     // text and returns nothing.
     py::tuple call(double code, const py::sequence& args, int nout, const std::string& command);
 
+    // As call, for calc_hp and calc_hhp (other codes are refused) computed as one piece of a
+    // larger field map: the kept pulse spectrum starts with `start_length` samples (0: none
+    // yet, as in a plain call). Returns (results, used, needed), the per-point kept lengths
+    // of kept_spectrum_trace as int64 arrays.
+    py::tuple call_piece(double code, const py::sequence& args, int nout, const std::string& command,
+                         int64_t start_length);
+
   private:
+    // Converts the arguments, runs body on them with the interpreter lock released and
+    // returns the results; failures as for call.
+    py::tuple run(double code, const py::sequence& args, int nout, const std::string& command,
+                  const std::function<void(const command_args&, host&)>& body);
+
     simulator state_;
     std::mutex busy_;
     std::atomic<std::thread::id> running_on_{};  // the thread inside call(), to refuse a nested call

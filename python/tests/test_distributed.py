@@ -57,14 +57,10 @@ def test_image_field_map_and_data_set_equal_one_process(client):
     assert same(ed.calc_scat_lines(lines, points, amplitudes, client=client), image)
     # The same through a scheduler's address, as for a cluster started elsewhere.
     assert same(ed.calc_scat_lines(lines[:3], points, amplitudes, address=client.scheduler.address), image[:3])
-    # A field map in chunks: the columns of one calc_h call over all the points.
+    # A calc_h map in chunks: the columns of one calc_h call over all the points.
     h, t = sim.calc_h(tx, points)
     mapped, t_mapped = ed.field_map(sim, "calc_h", [tx], points, chunk_size=70, client=client)
     assert mapped.tobytes() == h.tobytes() and mapped.shape == h.shape and t_mapped == t
-    # calc_hhp in chunks: those of the same chunks in this process.
-    here = ed.field_map(sim, "calc_hhp", [tx, rx], points[:60], chunk_size=20, client=False)
-    there = ed.field_map(sim, "calc_hhp", [tx, rx], points[:60], chunk_size=20, client=client)
-    assert same([there], [here])
     # A synthetic-aperture set: each transmit element alone, every receive element.
     elements = [1, 7, 24]
     data = ed.synthetic_aperture(sim, tx, rx, points[:40], amplitudes[:40], elements, client=client)
@@ -74,6 +70,43 @@ def test_image_field_map_and_data_set_equal_one_process(client):
         sim.xdc_apodization(tx, 0, weights)
         expected = sim.calc_scat_multi(tx, rx, points[:40], amplitudes[:40])
         assert same([(rf, t0)], [expected])
+
+
+def pulse_map_job(attenuation, silent_near_field):
+    """A transmit and a receive array and 40 points in two sweeps from 2 to 40 mm deep. The
+    responses shorten with depth, so a chunk that starts fresh deeper down keeps a shorter pulse
+    spectrum than one call has there; with strong attenuation the attenuated lengths grow
+    again with depth. With silent_near_field the apodization of both is 0 until 10 us, so the
+    points nearest the array have no response at all."""
+    sim = ekvara.Simulator(mode=-1)
+    if attenuation:
+        for name, value in (("use_att", 1), ("att", 50.0), ("freq_att", attenuation), ("att_f0", 4e6)):
+            sim.set_option(name, value)
+    tx = sim.xdc_linear_array(24, 0.25e-3, 5e-3, 0.05e-3, 1, 3, [0, 0, 0.03])
+    rx = sim.xdc_linear_array(16, 0.25e-3, 5e-3, 0.05e-3, 1, 3, [0, 0, 0.03])
+    pulse = np.sin(2 * np.pi * 4e6 * np.arange(50) / FS) * hann(50)
+    for a in (tx, rx):
+        sim.xdc_impulse(a, pulse)
+    sim.xdc_excitation(tx, pulse[:25])
+    if silent_near_field:
+        for a, n in ((tx, 24), (rx, 16)):
+            sim.xdc_apodization(a, [0, 10e-6], np.vstack([np.zeros(n), np.ones(n)]))
+    points = np.column_stack([np.full(40, 3e-3), np.zeros(40), np.tile(np.linspace(2e-3, 40e-3, 20), 2)])
+    return sim, tx, rx, points
+
+
+@pytest.mark.parametrize("method", ["calc_hp", "calc_hhp"])
+@pytest.mark.parametrize("attenuation, silent_near_field", [(0, False), (200e-6, False), (0, True)],
+                         ids=["plain", "frequency-dependent attenuation", "near points without response"])
+def test_pulse_field_maps_in_chunks_equal_one_call(client, method, attenuation, silent_near_field):
+    sim, tx, rx, points = pulse_map_job(attenuation, silent_near_field)
+    apertures = [tx] if method == "calc_hp" else [tx, rx]
+    one_call = getattr(sim, method)(*apertures, points)
+    # The same chunks as plain calls: their deeper columns differ in the last bits.
+    plain = [getattr(sim, method)(*apertures, points[k:k + 7]) for k in range(0, 40, 7)]
+    assert not same([ed._common_axis(plain, FS)], [one_call])
+    assert same([ed.field_map(sim, method, apertures, points, chunk_size=7, client=client)], [one_call])
+    assert same([ed.field_map(sim, method, apertures, points, chunk_size=11, client=False)], [one_call])
 
 
 def test_a_job_whose_worker_dies_finishes_with_the_same_image(client):

@@ -50,6 +50,31 @@ signal_ptr convolve_with_pulse(sim_state& st, const signal* d, const signal& pul
     return convolve_with_spectrum(st, d, &pulse, A);
 }
 
+// The kept pulse spectrum of a traced calculation before its first point: of the trace's start
+// length, or none (made at the first point with a response, as in every command).
+signal_ptr starting_spectrum(sim_state& st, const signal& pulse, const kept_spectrum_trace* trace) {
+    if (!trace) return nullptr;
+    return trace->start_length > 0 ? signal_spectrum(st, pulse, trace->start_length) : nullptr;
+}
+
+// Notes in the trace (when there is one) the kept length point j was convolved with, S, and
+// the shortest one that would have served it.
+void note_kept_length(sim_state& st, kept_spectrum_trace* trace, int64_t j, const signal* d,
+                      const signal& pulse, const signal* S) {
+    if (!trace || !d) return;
+    const int64_t total = int64_t{d->n} + pulse.n;
+    const int64_t need = st.use_att ? attenuated_length(st, pulse, d->start, d->n, 0) : total;
+    trace->used[static_cast<std::size_t>(j)] = S->n;
+    trace->needed[static_cast<std::size_t>(j)] = next_pow2(st, need, 0);
+}
+
+// Sizes the trace's per-point lengths (all 0: no response) for `points` points.
+void size_trace(kept_spectrum_trace* trace, std::size_t points) {
+    if (!trace) return;
+    trace->used.assign(points, 0);
+    trace->needed.assign(points, 0);
+}
+
 // The signal of one point, made in the given state with the given scratch.
 using point_signal = std::function<signal_ptr(sim_state&, int64_t, point_scratch&)>;
 
@@ -96,10 +121,11 @@ int64_t parallel_columns(sim_state& st, point_workers& team, std::vector<signal_
 // uses, grown where the plain loop grows it (new ones made aside); (C) the convolutions in
 // parallel against those read-only spectra, reported in point order as they finish, each
 // after what its response printed. The columns and the final S are those of the plain loop,
-// bit for bit. Returns as parallel_columns.
+// bit for bit. With a trace, the kept lengths of the points that succeeded are noted in it.
+// Returns as parallel_columns.
 int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<signal_ptr>& columns,
                                progress_clock& clock, const signal& pulse, signal_ptr& S,
-                               const point_signal& response) {
+                               const point_signal& response, kept_spectrum_trace* trace) {
     const int64_t total = static_cast<int64_t>(columns.size());
     std::vector<signal_ptr> d(columns.size());
     point_outcome a = for_each_point(team, total, [&](int w, int64_t i) {
@@ -134,6 +160,13 @@ int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<s
     });
 
     const int64_t done = c.first_failed;
+    if (trace)
+        for (int64_t i = 0; i < done; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            if (!plan.kept[k]) continue;
+            trace->used[k] = plan.kept[k]->n;
+            trace->needed[k] = next_pow2(spectra, uses[k].need, 0);
+        }
     int64_t allocated = a.allocs_before(done) + c.allocs_before(done);
     for (int64_t i = 0; i < done; ++i) allocated += plan.made_count[i];
     allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(done), S);
@@ -171,7 +204,10 @@ void cmd_calc_h(simulator& st, const command_args& a) {
     write_field_result(st, columns, first_fs(st, columns), team.get());
 }
 
-void cmd_calc_hp(simulator& st, const command_args& a) {
+namespace {
+
+// calc_hp, with the kept spectrum's lengths noted in `trace` when one is given.
+void emitted_field(simulator& st, const command_args& a, kept_spectrum_trace* trace) {
     debug_message(st, "Calculating emitted ultrasound field. Calling calc_hp");
     require_args(a, 3, "calculate emitted ultrasound field");
     check_medium(st);
@@ -181,7 +217,8 @@ void cmd_calc_hp(simulator& st, const command_args& a) {
     st.calc_kind = 1;
     progress_clock clock = start_progress(st);
     signal_ptr pulse = convolve_signals(st, ap.impulse.get(), ap.excitation.get());
-    signal_ptr S;
+    size_trace(trace, points.size());
+    signal_ptr S = starting_spectrum(st, *pulse, trace);
     std::vector<signal_ptr> columns(points.size());
     const int64_t total = static_cast<int64_t>(points.size());
     const int threads = point_threads(st, total);
@@ -192,11 +229,12 @@ void cmd_calc_hp(simulator& st, const command_args& a) {
         j = parallel_pulse_columns(st, *team, columns, clock, *pulse, S,
                                    [&](sim_state& s, int64_t i, point_scratch& scratch) {
                                        return point_response(s, ap, points[i], scratch);
-                                   });
+                                   }, trace);
     point_scratch scratch;
     for (; j < total; ++j) {
         signal_ptr h = point_response(st, ap, points[j], scratch);
         columns[j] = convolve_with_pulse(st, h.get(), *pulse, S);
+        note_kept_length(st, trace, j, h.get(), *pulse, S.get());
         h.reset();
         progress_report(st, clock, j, total);
     }
@@ -206,7 +244,8 @@ void cmd_calc_hp(simulator& st, const command_args& a) {
     write_field_result(st, columns, first_fs(st, columns), team.get());
 }
 
-void cmd_calc_hhp(simulator& st, const command_args& a) {
+// calc_hhp, with the kept spectrum's lengths noted in `trace` when one is given.
+void pulse_echo_field(simulator& st, const command_args& a, kept_spectrum_trace* trace) {
     debug_message(st, "Calculating h*h*p. Calling calc_hhp");
     require_args(a, 4, "calculate pulse-echo field");
     check_medium(st);
@@ -222,7 +261,8 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
         const signal_ptr tx_pulse = convolve_signals(st, tx.impulse.get(), tx.excitation.get());
         pulse = convolve_signals(st, rx.impulse.get(), tx_pulse.get());
     }
-    signal_ptr S;
+    size_trace(trace, points.size());
+    signal_ptr S = starting_spectrum(st, *pulse, trace);
     std::vector<signal_ptr> columns(points.size());
     const int64_t total = static_cast<int64_t>(points.size());
     const int threads = point_threads(st, total);
@@ -235,7 +275,7 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
                                        signal_ptr h1 = point_response(s, tx, points[i], scratch);
                                        signal_ptr h2 = same ? nullptr : point_response(s, rx, points[i], scratch);
                                        return convolve_signals(s, h1.get(), same ? h1.get() : h2.get());
-                                   });
+                                   }, trace);
     point_scratch scratch;
     for (; j < total; ++j) {
         signal_ptr h1 = point_response(st, tx, points[j], scratch);
@@ -243,6 +283,7 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
         // One aperture for both ways: the response is convolved with itself.
         signal_ptr d = convolve_signals(st, h1.get(), same ? h1.get() : h2.get());
         columns[j] = convolve_with_pulse(st, d.get(), *pulse, S);
+        note_kept_length(st, trace, j, d.get(), *pulse, S.get());
         d.reset();
         h1.reset();
         h2.reset();
@@ -252,6 +293,15 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
     pulse.reset();
     S.reset();
     write_field_result(st, columns, first_fs(st, columns), team.get());
+}
+
+}  // namespace
+
+void cmd_calc_hp(simulator& st, const command_args& a) { emitted_field(st, a, nullptr); }
+void calc_hp_piece(simulator& st, const command_args& a, kept_spectrum_trace& trace) { emitted_field(st, a, &trace); }
+void cmd_calc_hhp(simulator& st, const command_args& a) { pulse_echo_field(st, a, nullptr); }
+void calc_hhp_piece(simulator& st, const command_args& a, kept_spectrum_trace& trace) {
+    pulse_echo_field(st, a, &trace);
 }
 
 }  // namespace ekvara

@@ -79,9 +79,9 @@ const command_entry* find_command(int32_t code) {
     return nullptr;
 }
 
-}  // namespace
-
-void dispatch(simulator& st, host& io, const command_args& a) {
+// The command of a host call, after the initialisation guard; refuses a code that is none.
+// Sets st.io to `io` for the call.
+const command_entry& command_of(simulator& st, host& io, const command_args& a) {
     st.io = &io;
     if (a.nrhs <= 0) throw host_error(msg::no_arguments);
 
@@ -95,25 +95,46 @@ void dispatch(simulator& st, host& io, const command_args& a) {
     if (st.initialised != 1 && !(valid && code == 5001)) throw host_error(msg::not_initialised);
     if (!valid) throw host_error(msg::illegal_main_code);
 
-    if (const command_entry* e = find_command(code)) {
-        command_args named = a;
-        named.command = e->name;
-        named.argument_names = e->arguments;
-        // Storage that cannot be had (of a record, a table or a result matrix) ends the command
-        // like every other failure; what the command made so far has been released on the way.
-        try {
-            e->run(st, named);
-        } catch (const std::bad_alloc&) {
-            throw host_error(msg::no_memory);
-        }
-        return;
-    }
+    if (const command_entry* e = find_command(code)) return *e;
     switch (main_code) {
         case 1: throw host_error(msg::illegal_transducer_code);
         case 4: throw host_error(msg::illegal_field_code);
         case 5: throw host_error(msg::illegal_general_code);
         default: throw host_error(msg::illegal_main_code);
     }
+}
+
+// Runs a command's body with the call's arguments named after the command.
+template <typename body_fn>
+void run_named(const command_entry& e, const command_args& a, const body_fn& body) {
+    command_args named = a;
+    named.command = e.name;
+    named.argument_names = e.arguments;
+    // Storage that cannot be had (of a record, a table or a result matrix) ends the command
+    // like every other failure; what the command made so far has been released on the way.
+    try {
+        body(named);
+    } catch (const std::bad_alloc&) {
+        throw host_error(msg::no_memory);
+    }
+}
+
+}  // namespace
+
+void dispatch(simulator& st, host& io, const command_args& a) {
+    const command_entry& e = command_of(st, io, a);
+    run_named(e, a, [&](const command_args& named) { e.run(st, named); });
+}
+
+void dispatch_field_piece(simulator& st, host& io, const command_args& a, kept_spectrum_trace& trace) {
+    const command_entry& e = command_of(st, io, a);
+    if (e.run != cmd_calc_hp && e.run != cmd_calc_hhp) throw host_error(msg::illegal_field_code);
+    run_named(e, a, [&](const command_args& named) {
+        if (e.run == cmd_calc_hp)
+            calc_hp_piece(st, named, trace);
+        else
+            calc_hhp_piece(st, named, trace);
+    });
 }
 
 }  // namespace ekvara

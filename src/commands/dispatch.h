@@ -3,6 +3,7 @@
 
 #include "aperture/simulator.h"
 #include "base/host.h"
+#include "calc/calc_commands.h"
 
 namespace ekvara {
 
@@ -10,5 +11,10 @@ namespace ekvara {
 // function_code and calls the command. Sets st.io to `io` for the call. Every failure is a
 // host_error carrying the exact text; the caller reports it once the stack has unwound.
 void dispatch(simulator& st, host& io, const command_args& a);
+
+// A host call of calc_hp or calc_hhp computed as one piece of a larger field map (see
+// kept_spectrum_trace), for hosts that split a map and lay the pieces together again. As
+// dispatch, and any other code is refused as an illegal field code.
+void dispatch_field_piece(simulator& st, host& io, const command_args& a, kept_spectrum_trace& trace);
 
 }  // namespace ekvara

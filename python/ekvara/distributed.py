@@ -18,10 +18,10 @@ the data set are bit for bit those of the same calls in one process. A field map
 bit for bit one call over all its points. For calc_h the chunks are plain calls. calc_hp and
 calc_hhp convolve each point's response with the pulse through a pulse spectrum that one call
 keeps from point to point and lengthens where a point needs more, so a point's transform
-length depends on the points before it: each chunk runs first from no kept spectrum and
-reports the lengths its points used and needed; from those the kept length one call would
-have at each chunk's first point follows, and the leading points of a chunk that used another
-length are computed once more from that length and put in place.
+length depends on the points before it. Their maps run in two rounds: the responses of every
+chunk first, each with what its points ask of the kept spectrum (the responses stay on the
+worker that made them); from those asks the kept length one call has at each chunk's first
+point follows, and the second round convolves each chunk's responses from that length.
 """
 import contextlib
 from collections import namedtuple
@@ -59,35 +59,63 @@ def _client(client, address, n_workers, threads_per_worker):
         yield local
 
 
+class _Here:
+    """Runs each task at once in this process (client=False), with the calls of a client."""
+
+    @staticmethod
+    def submit(task, *arguments):
+        return task(*arguments)
+
+    @staticmethod
+    def gather(results):
+        return list(results)
+
+    @staticmethod
+    def scatter(data):
+        return list(data)
+
+
+class _OnCluster:
+    """The tasks of a job on a Dask client: each task a future of its own (pure=False), the
+    results gathered in order, Dask's progress bar shown for each round when asked for."""
+
+    def __init__(self, client, progress):
+        self._client = client
+        self._progress = progress
+
+    def submit(self, task, *arguments):
+        return self._client.submit(task, *arguments, pure=False)
+
+    def gather(self, futures):
+        if self._progress:
+            from dask.distributed import progress as show_progress
+
+            show_progress(futures)
+        return self._client.gather(futures)
+
+    def scatter(self, data):
+        # Keys of this job alone (hash=False): keys named by the data's hash are shared by every
+        # job and client that scatters the same arrays, and a scatter racing the release of the
+        # same key by an earlier job lets the workers drop data the scheduler thinks they hold.
+        return self._client.scatter(list(data), broadcast=True, hash=False)
+
+
 @contextlib.contextmanager
-def _runner(client, address, n_workers, threads_per_worker, progress):
-    """A function run(tasks, shared) for the job's rounds of tasks: it runs
-    task(*shared, *arguments) for every (task, arguments) pair and returns the results in
-    order, all on one client. client=False runs them here, one after another."""
+def _jobs(client, address, n_workers, threads_per_worker, progress):
+    """Where the job's tasks run: in this process for client=False, else on the job's client."""
     if client is False:
-        yield lambda tasks, shared=(): [task(*shared, *arguments) for task, arguments in tasks]
+        yield _Here()
         return
     with _client(client, address, n_workers, threads_per_worker) as c:
-        def run(tasks, shared=()):
-            # Keys of this job alone (hash=False): keys named by the data's hash are shared by
-            # every job and client that scatters the same arrays, and a scatter racing the
-            # release of the same key by an earlier job lets the workers drop data the
-            # scheduler thinks they hold.
-            sent = c.scatter(list(shared), broadcast=True, hash=False) if shared else []
-            futures = [c.submit(task, *sent, *arguments, pure=False) for task, arguments in tasks]
-            if progress:
-                from dask.distributed import progress as show_progress
-
-                show_progress(futures)
-            return c.gather(futures)
-
-        yield run
+        yield _OnCluster(c, progress)
 
 
 def _run(tasks, shared, client, address, n_workers, threads_per_worker, progress):
-    """One round of tasks on the job's client (see _runner)."""
-    with _runner(client, address, n_workers, threads_per_worker, progress) as run:
-        return run(tasks, shared)
+    """Runs task(*shared, *arguments) for every (task, arguments) pair and returns the results
+    in order; the shared arrays go to every worker once."""
+    with _jobs(client, address, n_workers, threads_per_worker, progress) as jobs:
+        sent = jobs.scatter(shared) if shared else []
+        return jobs.gather([jobs.submit(task, *sent, *arguments) for task, arguments in tasks])
 
 
 def _scat_task(points, amplitudes, line):
@@ -114,53 +142,50 @@ def _field_task(method, description, keys, points):
     return getattr(simulator, method)(*[apertures[k] for k in keys], points)
 
 
-def _piece_task(method, description, keys, points, start_length):
+def _responses_task(method, description, keys, points):
     simulator, apertures = Simulator.rebuild(description)
-    return simulator._field_piece(method, [apertures[k] for k in keys], points, start_length)
+    return simulator._pulse_responses(method, [apertures[k] for k in keys], points)
 
 
-def _points_to_redo(pieces):
-    """For chunks of calc_hp or calc_hhp each computed from no kept spectrum, in order: the
-    kept length one call over all points has at the chunk's first point, how many leading
-    points of the chunk used another length and must be computed again from it (0: none), and
-    the lengths those points must then use.
-
-    One call keeps no spectrum until its first point with a response; from there on a point
-    whose need is longer than the kept spectrum replaces it by the shortest one that serves it
-    (needed), so the kept length is the running maximum of what the points need. A chunk that
-    holds that first point computes as the one call does."""
-    kept = 0
-    plan = []
-    for _, _, used, needed in pieces:
-        if kept == 0:
-            plan.append((0, 0, None))
-            responded = used[used > 0]
-            kept = int(responded[-1]) if len(responded) else 0
-            continue
-        expected = np.maximum.accumulate(np.maximum(needed, kept))
-        expected[needed == 0] = 0  # no response: no spectrum used
-        differ = np.flatnonzero(expected != used)
-        count = int(differ[-1]) + 1 if len(differ) else 0
-        plan.append((kept, count, expected[:count]))
-        kept = max(kept, int(needed.max()))
-    return plan
+def _asked_lengths(responses):
+    """What the points of a chunk ask of the kept spectrum: (needed, opening)."""
+    return responses[3], responses[4]
 
 
-def _pulse_field_map(run, method, description, keys, chunks):
+def _columns_task(method, description, keys, points, responses, start_length):
+    simulator, apertures = Simulator.rebuild(description)
+    return simulator._pulse_columns(method, [apertures[k] for k in keys], points, responses, start_length)
+
+
+def _kept_lengths(asked):
+    """The kept spectrum's length that one call over all points has before each chunk and
+    after it, from what each chunk's points ask, (needed, opening): none is kept until the
+    first point with a response, which leaves its opening length; after it, a point that
+    needs more than is kept replaces it by the shortest one that serves it."""
+    kept, before, after = 0, [], []
+    for needed, opening in asked:
+        before.append(kept)
+        responded = np.flatnonzero(needed)
+        if len(responded):
+            kept = max(kept or int(opening[responded[0]]), int(needed.max()))
+        after.append(kept)
+    return before, after
+
+
+def _pulse_field_map(jobs, method, description, keys, chunks):
     """The chunks of a calc_hp or calc_hhp map, as one call over all their points computes
-    them (see _points_to_redo): the (result, start_time) parts to lay on one time axis."""
-    pieces = run([(_piece_task, (method, description, keys, chunk, 0)) for chunk in chunks])
-    plan = _points_to_redo(pieces)
-    again = [(c, count, start, lengths) for c, (start, count, lengths) in enumerate(plan) if count]
-    redone = run([(_piece_task, (method, description, keys, chunks[c][:count], start))
-                  for c, count, start, _ in again]) if again else []
-    parts = [[(result, t)] for result, t, _, _ in pieces]
-    for (c, count, _, lengths), (result, t, used, _) in zip(again, redone):
-        if not np.array_equal(used, lengths):
-            raise RuntimeError("field_map: a chunk's points did not use the kept lengths of one call")
-        whole, t_whole = parts[c][0]
-        parts[c] = [(result, t)] + ([(whole[:, count:], t_whole)] if count < whole.shape[1] else [])
-    return [part for chunk_parts in parts for part in chunk_parts]
+    them: first the responses of every chunk (they stay where they were made), then each
+    chunk's columns from its responses, its kept spectrum starting with the length one call
+    has at its first point. Returns the (result, start_time) parts to lay on one time axis."""
+    responses = [jobs.submit(_responses_task, method, description, keys, chunk) for chunk in chunks]
+    before, after = _kept_lengths(jobs.gather([jobs.submit(_asked_lengths, r) for r in responses]))
+    parts = jobs.gather([jobs.submit(_columns_task, method, description, keys, chunk, r, start)
+                         for chunk, r, start in zip(chunks, responses, before)])
+    for (_, _, used), start, end in zip(parts, before, after):
+        # The kept length after the chunk, as the module used it, is the next chunk's start.
+        if ([start] + [u for u in used if u])[-1] != end:
+            raise RuntimeError("field_map: a chunk did not keep the pulse spectrum as one call does")
+    return [(result, t) for result, t, _ in parts]
 
 
 def _common_axis(parts, fs):
@@ -181,7 +206,9 @@ def field_map(simulator, method, apertures, points, chunk_size=1000, client=None
               n_workers=None, threads_per_worker=None, progress=False):
     """A field map of `points` (M, 3) by "calc_h", "calc_hp" or "calc_hhp" with the given
     apertures of `simulator` (one, or two for calc_hhp), in chunks of chunk_size points, one
-    task each. Returns (result, start_time) with one column per point on one time axis.
+    task each (calc_hp and calc_hhp: two rounds of tasks, the responses and then the
+    convolutions with the pulse). Returns (result, start_time) with one column per point on one
+    time axis, bit for bit one call over all the points.
     client, address, n_workers, threads_per_worker, progress: as for calc_scat_lines."""
     if method not in ("calc_h", "calc_hp", "calc_hhp"):
         raise ValueError("field_map: method must be 'calc_h', 'calc_hp' or 'calc_hhp'")
@@ -191,11 +218,11 @@ def field_map(simulator, method, apertures, points, chunk_size=1000, client=None
     step = max(1, int(chunk_size))
     # Points of a wrong shape, or none, go to the module as they are: it refuses them.
     chunks = [points[k:k + step] for k in range(0, len(points), step)] or [points]
-    with _runner(client, address, n_workers, threads_per_worker, progress) as run:
+    with _jobs(client, address, n_workers, threads_per_worker, progress) as jobs:
         if method == "calc_h":
-            parts = run([(_field_task, (method, description, keys, chunk)) for chunk in chunks])
+            parts = jobs.gather([jobs.submit(_field_task, method, description, keys, chunk) for chunk in chunks])
         else:
-            parts = _pulse_field_map(run, method, description, keys, chunks)
+            parts = _pulse_field_map(jobs, method, description, keys, chunks)
     return _common_axis(parts, _sampling_frequency(description))
 
 

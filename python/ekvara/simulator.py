@@ -211,18 +211,33 @@ class Simulator:
             return results[0]
         return made
 
-    def _field_piece(self, method, apertures, points, start_length):
-        """calc_hp or calc_hhp (`method`) of `apertures` at `points` as one piece of a larger
-        field map (ekvara.distributed): the pulse spectrum that one call keeps from point to
-        point starts with start_length samples (0: none yet, as in a plain call). Returns
-        (result, start_time, used, needed): used[i] the kept length point i was convolved
-        with, needed[i] the shortest kept length that serves it (0 for both: no response)."""
+    # A field map of calc_hp or calc_hhp (`method`) in pieces, for ekvara.distributed. One call
+    # keeps its pulse spectrum from point to point and lengthens it where a point needs more,
+    # so a piece gives the columns of one call over all points only when it starts from the
+    # kept length that call has at its first point; that length follows from what the points
+    # before it ask, which their responses tell.
+
+    def _pulse_responses(self, method, apertures, points):
+        """The responses of `points` and what each asks of the kept pulse spectrum:
+        (samples, starts, lengths, needed, opening), numpy arrays. samples holds the responses
+        one after another; starts and lengths their first sample and length (0: no response);
+        needed the shortest kept length that serves each point, opening the kept length it
+        leaves when none was kept before it (both 0: no response)."""
         command = _PIECES[method]
         with self._lock:
             prepared = self._prepared(command, list(apertures) + [points])
-            results, used, needed = self._session.call_piece(command.code, prepared, 2, command.name,
-                                                             int(start_length))
-        return results[0], float(results[1][0, 0]), used, needed
+            return self._session.pulse_responses(command.code, prepared, command.name)
+
+    def _pulse_columns(self, method, apertures, points, responses, start_length):
+        """The (result, start_time) of `method` at `points` from their responses (the first three
+        arrays of _pulse_responses), the kept pulse spectrum starting with start_length samples
+        (0: none, as in a plain call), and the kept length each point was convolved with."""
+        command = _PIECES[method]
+        with self._lock:
+            prepared = self._prepared(command, list(apertures) + [points])
+            result, t, used = self._session.pulse_columns(command.code, prepared, command.name,
+                                                          tuple(responses[:3]), int(start_length))
+        return result, float(t[0, 0]), used
 
     def _after(self, command, values, results):
         """Keeps the apertures and the description in step with a command that succeeded."""

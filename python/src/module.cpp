@@ -17,10 +17,14 @@ PYBIND11_MODULE(_ekvara, m) {
         .def("call", &ekvara::python::session::call, py::arg("code"), py::arg("args"), py::arg("nout"),
              py::arg("command"),
              "Runs one command: its code, its arguments and the number of results asked for.")
-        .def("call_piece", &ekvara::python::session::call_piece, py::arg("code"), py::arg("args"),
-             py::arg("nout"), py::arg("command"), py::arg("start_length"),
-             "Runs calc_hp or calc_hhp as one piece of a field map whose kept pulse spectrum "
-             "starts with start_length samples; returns (results, used, needed).");
+        .def("pulse_responses", &ekvara::python::session::pulse_responses, py::arg("code"), py::arg("args"),
+             py::arg("command"),
+             "The responses of a calc_hp or calc_hhp call's points and the kept pulse spectrum "
+             "lengths each asks for: (samples, starts, lengths, needed, opening).")
+        .def("pulse_columns", &ekvara::python::session::pulse_columns, py::arg("code"), py::arg("args"),
+             py::arg("command"), py::arg("responses"), py::arg("start_length"),
+             "A calc_hp or calc_hhp call's (result, start_time, used) from its points' responses, "
+             "the kept pulse spectrum starting with start_length samples.");
 
     m.attr("version") = EKVARA_VERSION;
     m.attr("aperture_not_defined") = ekvara::msg::aperture_not_defined;

@@ -1,11 +1,14 @@
 #include "python_host.h"
 
+#include <algorithm>
+#include <climits>
 #include <ctime>
 #include <exception>
 #include <new>
 #include <utility>
 
 #include "base/messages.h"
+#include "calc/calc_commands.h"
 #include "commands/dispatch.h"
 
 namespace ekvara::python {
@@ -215,16 +218,57 @@ py::tuple session::call(double code, const py::sequence& args, int nout, const s
     return run(code, args, nout, command, [&](const command_args& a, host& io) { dispatch(state_, io, a); });
 }
 
-py::tuple session::call_piece(double code, const py::sequence& args, int nout, const std::string& command,
-                              int64_t start_length) {
-    if (start_length < 0) throw py::value_error(command + ": the kept spectrum's length cannot be negative");
-    kept_spectrum_trace trace;
-    trace.start_length = start_length;
-    py::tuple results = run(code, args, nout, command, [&](const command_args& a, host& io) {
-        dispatch_field_piece(state_, io, a, trace);
+py::tuple session::pulse_responses(double code, const py::sequence& args, const std::string& command) {
+    ekvara::pulse_responses out;
+    run(code, args, 0, command, [&](const command_args& a, host& io) {
+        dispatch_pulse_field(state_, io, a, [&](simulator& st, const command_args& named, bool pulse_echo) {
+            pulse_field_responses(st, named, pulse_echo, out);
+        });
     });
-    return py::make_tuple(results, py::array_t<int64_t>(trace.used.size(), trace.used.data()),
-                          py::array_t<int64_t>(trace.needed.size(), trace.needed.data()));
+    const std::size_t m = out.responses.size();
+    py::array_t<int64_t> starts(m), lengths(m);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const signal* d = out.responses[i].get();
+        starts.mutable_at(i) = d ? d->start : 0;
+        lengths.mutable_at(i) = d ? d->n : 0;
+        count += d ? static_cast<std::size_t>(d->n) : 0;
+    }
+    py::array_t<double> samples(count);
+    double* next = samples.mutable_data();
+    for (const signal_ptr& d : out.responses)
+        if (d) next = std::copy(d->data.begin(), d->data.begin() + d->n, next);
+    return py::make_tuple(samples, starts, lengths, py::array_t<int64_t>(m, out.needed.data()),
+                          py::array_t<int64_t>(m, out.opening.data()));
+}
+
+py::tuple session::pulse_columns(double code, const py::sequence& args, const std::string& command,
+                                 const py::tuple& responses, int64_t start_length) {
+    using doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+    using integers = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
+    if (responses.size() < 3) throw py::value_error(command + ": responses must be (samples, starts, lengths)");
+    const doubles samples = responses[0].cast<doubles>();
+    const integers starts = responses[1].cast<integers>();
+    const integers lengths = responses[2].cast<integers>();
+    if (starts.size() != lengths.size() || start_length < 0)
+        throw py::value_error(command + ": responses or start length out of range");
+    std::vector<response_view> views(static_cast<std::size_t>(lengths.size()));
+    py::ssize_t offset = 0;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const int64_t n = lengths.at(i);
+        const int64_t start = starts.at(i);
+        if (n < 0 || n > samples.size() - offset || start < INT32_MIN || start > INT32_MAX)
+            throw py::value_error(command + ": responses or start length out of range");
+        views[i] = {static_cast<int32_t>(start), static_cast<int32_t>(n), samples.data() + offset};
+        offset += n;
+    }
+    std::vector<int64_t> used;
+    py::tuple results = run(code, args, 2, command, [&](const command_args& a, host& io) {
+        dispatch_pulse_field(state_, io, a, [&](simulator& st, const command_args& named, bool pulse_echo) {
+            pulse_field_columns(st, named, pulse_echo, views, start_length, used);
+        });
+    });
+    return py::make_tuple(results[0], results[1], py::array_t<int64_t>(used.size(), used.data()));
 }
 
 }  // namespace ekvara::python

@@ -60,12 +60,16 @@ class session {
     // text and returns nothing.
     py::tuple call(double code, const py::sequence& args, int nout, const std::string& command);
 
-    // As call, for calc_hp and calc_hhp (other codes are refused) computed as one piece of a
-    // larger field map: the kept pulse spectrum starts with `start_length` samples (0: none
-    // yet, as in a plain call). Returns (results, used, needed), the per-point kept lengths
-    // of kept_spectrum_trace as int64 arrays.
-    py::tuple call_piece(double code, const py::sequence& args, int nout, const std::string& command,
-                         int64_t start_length);
+    // A field map of calc_hp or calc_hhp in pieces (calc_commands.h), for calls of those two
+    // (others are refused). pulse_responses: the responses of the call's points and what each
+    // asks of the kept pulse spectrum, as (samples, starts, lengths, needed, opening): the
+    // samples of all responses one after another, each one's first sample index and length (0:
+    // no response), and the lengths of pulse_field_responses, as numpy arrays. pulse_columns:
+    // the call's (result, start_time) from those responses (samples, starts, lengths), the kept
+    // spectrum starting with start_length samples, and the kept length each point used.
+    py::tuple pulse_responses(double code, const py::sequence& args, const std::string& command);
+    py::tuple pulse_columns(double code, const py::sequence& args, const std::string& command,
+                            const py::tuple& responses, int64_t start_length);
 
   private:
     // Converts the arguments, runs body on them with the interpreter lock released and

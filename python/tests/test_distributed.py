@@ -126,3 +126,30 @@ def test_a_job_whose_worker_dies_finishes_with_the_same_image(client):
     assert killed_part_way
     assert same(results, image * 8)
     assert victim not in client.run(os.getpid).values()
+
+
+def test_a_field_map_whose_worker_dies_between_its_rounds_equals_one_call(client):
+    sim, tx, rx, points = pulse_map_job(0, False)
+    one_call = sim.calc_hhp(tx, rx, points)
+    killed = []
+
+    class KilledAfterFirstRound(ed._OnCluster):
+        # Once the responses are made, the worker that holds the first chunk's dies: Dask makes
+        # them again elsewhere for the second round.
+        def submit(self, task, *arguments):
+            future = super().submit(task, *arguments)
+            if task is ed._responses_task and not hasattr(self, "first"):
+                self.first = future
+            return future
+
+        def gather(self, futures):
+            results = super().gather(futures)
+            if not killed:
+                holder = next(iter(client.who_has(self.first)[self.first.key]))
+                killed.append(client.run(os.getpid, workers=[holder])[holder])
+                os.kill(killed[0], signal.SIGKILL)
+            return results
+
+    parts = ed._pulse_field_map(KilledAfterFirstRound(client, False), "calc_hhp", sim.description(),
+                                (tx.key, rx.key), [points[k:k + 7] for k in range(0, 40, 7)])
+    assert killed and same([ed._common_axis(parts, FS)], [one_call])

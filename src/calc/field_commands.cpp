@@ -1,6 +1,7 @@
 // The basic field calculations at a list of points: the spatial impulse response (4001), the
 // emitted pressure field (4002) and the pulse-echo field (4003). Each returns one column per
-// point on a common sample axis and the time of its first row.
+// point on a common sample axis and the time of its first row. The last two also in two
+// steps, for field maps computed in pieces (pulse_field_responses, pulse_field_columns).
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "aperture/aperture_table.h"
 #include "base/args.h"
+#include "base/messages.h"
 #include "base/print.h"
 #include "calc/attenuation.h"
 #include "calc/calc_commands.h"
@@ -48,31 +50,6 @@ signal_ptr convolve_with_pulse(sim_state& st, const signal* d, const signal& pul
     if (!st.use_att) return convolve_with_spectrum(st, d, &pulse, S);
     signal_ptr A = attenuation_spectrum(st, pulse, S, d->start, d->n, 0);
     return convolve_with_spectrum(st, d, &pulse, A);
-}
-
-// The kept pulse spectrum of a traced calculation before its first point: of the trace's start
-// length, or none (made at the first point with a response, as in every command).
-signal_ptr starting_spectrum(sim_state& st, const signal& pulse, const kept_spectrum_trace* trace) {
-    if (!trace) return nullptr;
-    return trace->start_length > 0 ? signal_spectrum(st, pulse, trace->start_length) : nullptr;
-}
-
-// Notes in the trace (when there is one) the kept length point j was convolved with, S, and
-// the shortest one that would have served it.
-void note_kept_length(sim_state& st, kept_spectrum_trace* trace, int64_t j, const signal* d,
-                      const signal& pulse, const signal* S) {
-    if (!trace || !d) return;
-    const int64_t total = int64_t{d->n} + pulse.n;
-    const int64_t need = st.use_att ? attenuated_length(st, pulse, d->start, d->n, 0) : total;
-    trace->used[static_cast<std::size_t>(j)] = S->n;
-    trace->needed[static_cast<std::size_t>(j)] = next_pow2(st, need, 0);
-}
-
-// Sizes the trace's per-point lengths (all 0: no response) for `points` points.
-void size_trace(kept_spectrum_trace* trace, std::size_t points) {
-    if (!trace) return;
-    trace->used.assign(points, 0);
-    trace->needed.assign(points, 0);
 }
 
 // The signal of one point, made in the given state with the given scratch.
@@ -121,11 +98,11 @@ int64_t parallel_columns(sim_state& st, point_workers& team, std::vector<signal_
 // uses, grown where the plain loop grows it (new ones made aside); (C) the convolutions in
 // parallel against those read-only spectra, reported in point order as they finish, each
 // after what its response printed. The columns and the final S are those of the plain loop,
-// bit for bit. With a trace, the kept lengths of the points that succeeded are noted in it.
-// Returns as parallel_columns.
+// bit for bit. With `used`, the kept length each point that succeeded was convolved with is
+// noted in it (0 for none). Returns as parallel_columns.
 int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<signal_ptr>& columns,
                                progress_clock& clock, const signal& pulse, signal_ptr& S,
-                               const point_signal& response, kept_spectrum_trace* trace) {
+                               const point_signal& response, std::vector<int64_t>* used = nullptr) {
     const int64_t total = static_cast<int64_t>(columns.size());
     std::vector<signal_ptr> d(columns.size());
     point_outcome a = for_each_point(team, total, [&](int w, int64_t i) {
@@ -160,18 +137,79 @@ int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<s
     });
 
     const int64_t done = c.first_failed;
-    if (trace)
-        for (int64_t i = 0; i < done; ++i) {
-            const std::size_t k = static_cast<std::size_t>(i);
-            if (!plan.kept[k]) continue;
-            trace->used[k] = plan.kept[k]->n;
-            trace->needed[k] = next_pow2(spectra, uses[k].need, 0);
-        }
+    if (used)
+        for (int64_t i = 0; i < done; ++i)
+            if (plan.kept[i]) (*used)[i] = plan.kept[i]->n;
     int64_t allocated = a.allocs_before(done) + c.allocs_before(done);
     for (int64_t i = 0; i < done; ++i) allocated += plan.made_count[i];
     allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(done), S);
     settle_columns(st, columns, done, allocated);
     return done;
+}
+
+// A call of calc_hp or calc_hhp read as the command reads it, up to its pulse: the points, the
+// progress clock, the pulse and the apertures whose responses are convolved with it (rx null
+// for calc_hp).
+struct pulse_field_call {
+    std::vector<point3> points;
+    progress_clock clock;
+    signal_ptr pulse;
+    const aperture* tx = nullptr;
+    const aperture* rx = nullptr;
+    int report_blanks = 0;  // of the time-used report
+};
+
+pulse_field_call read_pulse_field(simulator& st, const command_args& a, bool pulse_echo) {
+    pulse_field_call c;
+    if (!pulse_echo) {
+        debug_message(st, "Calculating emitted ultrasound field. Calling calc_hp");
+        require_args(a, 3, "calculate emitted ultrasound field");
+        check_medium(st);
+        c.tx = &lookup_aperture(st, scalar_arg(a, 1));
+        c.points = read_points(a, 2);
+        st.calc_kind = 1;
+        c.clock = start_progress(st);
+        c.pulse = convolve_signals(st, c.tx->impulse.get(), c.tx->excitation.get());
+        c.report_blanks = 25;
+        return c;
+    }
+    debug_message(st, "Calculating h*h*p. Calling calc_hhp");
+    require_args(a, 4, "calculate pulse-echo field");
+    check_medium(st);
+    c.tx = &lookup_aperture(st, scalar_arg(a, 1));
+    c.rx = &lookup_aperture(st, scalar_arg(a, 2));
+    c.points = read_points(a, 3);
+    st.calc_kind = 2;
+    c.clock = start_progress(st);
+    {
+        const signal_ptr tx_pulse = convolve_signals(st, c.tx->impulse.get(), c.tx->excitation.get());
+        c.pulse = convolve_signals(st, c.rx->impulse.get(), tx_pulse.get());
+    }
+    c.report_blanks = 33;
+    return c;
+}
+
+// The response point i of the call convolves with the pulse: calc_hp's spatial impulse
+// response, calc_hhp's transmit response convolved with the receive one (with itself for one
+// aperture both ways).
+point_signal pulse_field_response(const pulse_field_call& c) {
+    if (!c.rx)
+        return [&c](sim_state& s, int64_t i, point_scratch& scratch) {
+            return point_response(s, *c.tx, c.points[static_cast<std::size_t>(i)], scratch);
+        };
+    return [&c](sim_state& s, int64_t i, point_scratch& scratch) {
+        const point3& P = c.points[static_cast<std::size_t>(i)];
+        const bool same = c.tx == c.rx;
+        signal_ptr h1 = point_response(s, *c.tx, P, scratch);
+        signal_ptr h2 = same ? nullptr : point_response(s, *c.rx, P, scratch);
+        return convolve_signals(s, h1.get(), same ? h1.get() : h2.get());
+    };
+}
+
+// The team of a loop over `total` points, if it has more than one thread.
+std::unique_ptr<point_workers> point_team(const sim_state& st, int64_t total) {
+    const int threads = point_threads(st, total);
+    return threads > 1 ? std::make_unique<point_workers>(st, threads) : nullptr;
 }
 
 }  // namespace
@@ -191,9 +229,7 @@ void cmd_calc_h(simulator& st, const command_args& a) {
         signal_ptr h = point_response(s, ap, points[j], scratch);
         return (s.use_att && h) ? attenuated_response(s, std::move(h)) : std::move(h);
     };
-    const int threads = point_threads(st, total);
-    std::unique_ptr<point_workers> team;
-    if (threads > 1) team = std::make_unique<point_workers>(st, threads);
+    const std::unique_ptr<point_workers> team = point_team(st, total);
     int64_t j = team ? parallel_columns(st, *team, columns, clock, column) : 0;
     point_scratch scratch;
     for (; j < total; ++j) {
@@ -204,104 +240,112 @@ void cmd_calc_h(simulator& st, const command_args& a) {
     write_field_result(st, columns, first_fs(st, columns), team.get());
 }
 
-namespace {
-
-// calc_hp, with the kept spectrum's lengths noted in `trace` when one is given.
-void emitted_field(simulator& st, const command_args& a, kept_spectrum_trace* trace) {
-    debug_message(st, "Calculating emitted ultrasound field. Calling calc_hp");
-    require_args(a, 3, "calculate emitted ultrasound field");
-    check_medium(st);
-    const aperture& ap = lookup_aperture(st, scalar_arg(a, 1));
-    const std::vector<point3> points = read_points(a, 2);
-
-    st.calc_kind = 1;
-    progress_clock clock = start_progress(st);
-    signal_ptr pulse = convolve_signals(st, ap.impulse.get(), ap.excitation.get());
-    size_trace(trace, points.size());
-    signal_ptr S = starting_spectrum(st, *pulse, trace);
-    std::vector<signal_ptr> columns(points.size());
-    const int64_t total = static_cast<int64_t>(points.size());
-    const int threads = point_threads(st, total);
-    std::unique_ptr<point_workers> team;
-    if (threads > 1) team = std::make_unique<point_workers>(st, threads);
-    int64_t j = 0;
-    if (team)
-        j = parallel_pulse_columns(st, *team, columns, clock, *pulse, S,
-                                   [&](sim_state& s, int64_t i, point_scratch& scratch) {
-                                       return point_response(s, ap, points[i], scratch);
-                                   }, trace);
+void cmd_calc_hp(simulator& st, const command_args& a) {
+    pulse_field_call c = read_pulse_field(st, a, false);
+    signal_ptr S;
+    std::vector<signal_ptr> columns(c.points.size());
+    const int64_t total = static_cast<int64_t>(c.points.size());
+    const std::unique_ptr<point_workers> team = point_team(st, total);
+    int64_t j = team ? parallel_pulse_columns(st, *team, columns, c.clock, *c.pulse, S, pulse_field_response(c)) : 0;
     point_scratch scratch;
     for (; j < total; ++j) {
-        signal_ptr h = point_response(st, ap, points[j], scratch);
-        columns[j] = convolve_with_pulse(st, h.get(), *pulse, S);
-        note_kept_length(st, trace, j, h.get(), *pulse, S.get());
+        signal_ptr h = point_response(st, *c.tx, c.points[j], scratch);
+        columns[j] = convolve_with_pulse(st, h.get(), *c.pulse, S);
         h.reset();
-        progress_report(st, clock, j, total);
+        progress_report(st, c.clock, j, total);
     }
-    time_used_report(st, clock, 25);
-    pulse.reset();
+    time_used_report(st, c.clock, c.report_blanks);
+    c.pulse.reset();
     S.reset();
     write_field_result(st, columns, first_fs(st, columns), team.get());
 }
 
-// calc_hhp, with the kept spectrum's lengths noted in `trace` when one is given.
-void pulse_echo_field(simulator& st, const command_args& a, kept_spectrum_trace* trace) {
-    debug_message(st, "Calculating h*h*p. Calling calc_hhp");
-    require_args(a, 4, "calculate pulse-echo field");
-    check_medium(st);
-    const aperture& tx = lookup_aperture(st, scalar_arg(a, 1));
-    const aperture& rx = lookup_aperture(st, scalar_arg(a, 2));
-    const std::vector<point3> points = read_points(a, 3);
-    const bool same = &tx == &rx;
-
-    st.calc_kind = 2;
-    progress_clock clock = start_progress(st);
-    signal_ptr pulse;
-    {
-        const signal_ptr tx_pulse = convolve_signals(st, tx.impulse.get(), tx.excitation.get());
-        pulse = convolve_signals(st, rx.impulse.get(), tx_pulse.get());
-    }
-    size_trace(trace, points.size());
-    signal_ptr S = starting_spectrum(st, *pulse, trace);
-    std::vector<signal_ptr> columns(points.size());
-    const int64_t total = static_cast<int64_t>(points.size());
-    const int threads = point_threads(st, total);
-    std::unique_ptr<point_workers> team;
-    if (threads > 1) team = std::make_unique<point_workers>(st, threads);
-    int64_t j = 0;
-    if (team)
-        j = parallel_pulse_columns(st, *team, columns, clock, *pulse, S,
-                                   [&](sim_state& s, int64_t i, point_scratch& scratch) {
-                                       signal_ptr h1 = point_response(s, tx, points[i], scratch);
-                                       signal_ptr h2 = same ? nullptr : point_response(s, rx, points[i], scratch);
-                                       return convolve_signals(s, h1.get(), same ? h1.get() : h2.get());
-                                   }, trace);
+void cmd_calc_hhp(simulator& st, const command_args& a) {
+    pulse_field_call c = read_pulse_field(st, a, true);
+    signal_ptr S;
+    std::vector<signal_ptr> columns(c.points.size());
+    const int64_t total = static_cast<int64_t>(c.points.size());
+    const std::unique_ptr<point_workers> team = point_team(st, total);
+    int64_t j = team ? parallel_pulse_columns(st, *team, columns, c.clock, *c.pulse, S, pulse_field_response(c)) : 0;
+    const bool same = c.tx == c.rx;
     point_scratch scratch;
     for (; j < total; ++j) {
-        signal_ptr h1 = point_response(st, tx, points[j], scratch);
-        signal_ptr h2 = same ? nullptr : point_response(st, rx, points[j], scratch);
+        signal_ptr h1 = point_response(st, *c.tx, c.points[j], scratch);
+        signal_ptr h2 = same ? nullptr : point_response(st, *c.rx, c.points[j], scratch);
         // One aperture for both ways: the response is convolved with itself.
         signal_ptr d = convolve_signals(st, h1.get(), same ? h1.get() : h2.get());
-        columns[j] = convolve_with_pulse(st, d.get(), *pulse, S);
-        note_kept_length(st, trace, j, d.get(), *pulse, S.get());
+        columns[j] = convolve_with_pulse(st, d.get(), *c.pulse, S);
         d.reset();
         h1.reset();
         h2.reset();
-        progress_report(st, clock, j, total);
+        progress_report(st, c.clock, j, total);
     }
-    time_used_report(st, clock, 33);
-    pulse.reset();
+    time_used_report(st, c.clock, c.report_blanks);
+    c.pulse.reset();
     S.reset();
     write_field_result(st, columns, first_fs(st, columns), team.get());
 }
 
-}  // namespace
+void pulse_field_responses(simulator& st, const command_args& a, bool pulse_echo, pulse_responses& out) {
+    pulse_field_call c = read_pulse_field(st, a, pulse_echo);
+    const int64_t total = static_cast<int64_t>(c.points.size());
+    const point_signal response = pulse_field_response(c);
+    std::vector<signal_ptr> d(c.points.size());
+    const std::unique_ptr<point_workers> team = point_team(st, total);
+    int64_t j = team ? parallel_columns(st, *team, d, c.clock, response) : 0;
+    point_scratch scratch;
+    for (; j < total; ++j) {
+        d[j] = response(st, j, scratch);
+        progress_report(st, c.clock, j, total);
+    }
+    time_used_report(st, c.clock, c.report_blanks);
 
-void cmd_calc_hp(simulator& st, const command_args& a) { emitted_field(st, a, nullptr); }
-void calc_hp_piece(simulator& st, const command_args& a, kept_spectrum_trace& trace) { emitted_field(st, a, &trace); }
-void cmd_calc_hhp(simulator& st, const command_args& a) { pulse_echo_field(st, a, nullptr); }
-void calc_hhp_piece(simulator& st, const command_args& a, kept_spectrum_trace& trace) {
-    pulse_echo_field(st, a, &trace);
+    // What each point asks of the kept spectrum, as one call decides it (plan_kept_spectra).
+    std::size_t ready = d.size();
+    const std::vector<spectrum_use> uses = pulse_uses(st, *c.pulse, d, ready);
+    if (ready < d.size()) throw host_error(msg::index_out_of_range);
+    out.needed.assign(d.size(), 0);
+    out.opening.assign(d.size(), 0);
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        if (uses[i].total == 0) continue;
+        out.needed[i] = next_pow2(st, uses[i].need, 0);
+        out.opening[i] = std::max(next_pow2(st, uses[i].total, 0), out.needed[i]);
+    }
+    for (signal_ptr& s : d) detach_signal(s);
+    out.responses = std::move(d);
+}
+
+void pulse_field_columns(simulator& st, const command_args& a, bool pulse_echo,
+                         const std::vector<response_view>& responses, int64_t start_length,
+                         std::vector<int64_t>& used) {
+    pulse_field_call c = read_pulse_field(st, a, pulse_echo);
+    if (responses.size() != c.points.size()) throw host_error(msg::index_out_of_range);
+    const int64_t total = static_cast<int64_t>(c.points.size());
+    // The given responses, as the points' own would be made in the state that convolves them.
+    const point_signal response = [&responses](sim_state& s, int64_t i, point_scratch&) -> signal_ptr {
+        const response_view& r = responses[static_cast<std::size_t>(i)];
+        if (r.n == 0) return nullptr;
+        signal_ptr d = new_signal(s, r.n, r.start);
+        std::copy(r.samples, r.samples + r.n, d->data.begin());
+        return d;
+    };
+    signal_ptr S = start_length > 0 ? signal_spectrum(st, *c.pulse, start_length) : nullptr;
+    std::vector<signal_ptr> columns(c.points.size());
+    used.assign(c.points.size(), 0);
+    const std::unique_ptr<point_workers> team = point_team(st, total);
+    int64_t j = team ? parallel_pulse_columns(st, *team, columns, c.clock, *c.pulse, S, response, &used) : 0;
+    point_scratch scratch;
+    for (; j < total; ++j) {
+        signal_ptr d = response(st, j, scratch);
+        columns[j] = convolve_with_pulse(st, d.get(), *c.pulse, S);
+        if (d) used[j] = S->n;
+        d.reset();
+        progress_report(st, c.clock, j, total);
+    }
+    time_used_report(st, c.clock, c.report_blanks);
+    c.pulse.reset();
+    S.reset();
+    write_field_result(st, columns, first_fs(st, columns), team.get());
 }
 
 }  // namespace ekvara

@@ -126,15 +126,10 @@ void dispatch(simulator& st, host& io, const command_args& a) {
     run_named(e, a, [&](const command_args& named) { e.run(st, named); });
 }
 
-void dispatch_field_piece(simulator& st, host& io, const command_args& a, kept_spectrum_trace& trace) {
+void dispatch_pulse_field(simulator& st, host& io, const command_args& a, const pulse_field_step& step) {
     const command_entry& e = command_of(st, io, a);
     if (e.run != cmd_calc_hp && e.run != cmd_calc_hhp) throw host_error(msg::illegal_field_code);
-    run_named(e, a, [&](const command_args& named) {
-        if (e.run == cmd_calc_hp)
-            calc_hp_piece(st, named, trace);
-        else
-            calc_hhp_piece(st, named, trace);
-    });
+    run_named(e, a, [&](const command_args& named) { step(st, named, e.run == cmd_calc_hhp); });
 }
 
 }  // namespace ekvara

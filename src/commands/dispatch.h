@@ -1,9 +1,10 @@
 // The module's one entry: a command code and its arguments in, results through st.io.
 #pragma once
 
+#include <functional>
+
 #include "aperture/simulator.h"
 #include "base/host.h"
-#include "calc/calc_commands.h"
 
 namespace ekvara {
 
@@ -12,9 +13,10 @@ namespace ekvara {
 // host_error carrying the exact text; the caller reports it once the stack has unwound.
 void dispatch(simulator& st, host& io, const command_args& a);
 
-// A host call of calc_hp or calc_hhp computed as one piece of a larger field map (see
-// kept_spectrum_trace), for hosts that split a map and lay the pieces together again. As
-// dispatch, and any other code is refused as an illegal field code.
-void dispatch_field_piece(simulator& st, host& io, const command_args& a, kept_spectrum_trace& trace);
+// As dispatch for a call of calc_hp or calc_hhp (any other code is refused as an illegal field
+// code), run by `step` (pulse_echo: calc_hhp) instead of the command: for hosts that compute a
+// field map in pieces (pulse_field_responses, pulse_field_columns).
+using pulse_field_step = std::function<void(simulator& st, const command_args& a, bool pulse_echo)>;
+void dispatch_pulse_field(simulator& st, host& io, const command_args& a, const pulse_field_step& step);
 
 }  // namespace ekvara

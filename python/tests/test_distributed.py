@@ -22,16 +22,23 @@ def client():
             yield c
 
 
-def small_image_job():
-    """A 24-element array, 300 scatterers and 12 lines, each with its transmit focus and its
-    receive aperture, and the same image computed here, line by line."""
-    sim = ekvara.Simulator(mode=-1)
+def pulsed_arrays(sim, receive_elements):
+    """A 24-element transmit array and a receive array of receive_elements, both with a 4 MHz
+    impulse response, the transmit one with its excitation."""
     tx = sim.xdc_linear_array(24, 0.25e-3, 5e-3, 0.05e-3, 1, 3, [0, 0, 0.03])
-    rx = sim.xdc_linear_array(24, 0.25e-3, 5e-3, 0.05e-3, 1, 3, [0, 0, 0.03])
+    rx = sim.xdc_linear_array(receive_elements, 0.25e-3, 5e-3, 0.05e-3, 1, 3, [0, 0, 0.03])
     pulse = np.sin(2 * np.pi * 4e6 * np.arange(50) / FS) * hann(50)
     for a in (tx, rx):
         sim.xdc_impulse(a, pulse)
     sim.xdc_excitation(tx, pulse[:25])
+    return tx, rx
+
+
+def small_image_job():
+    """A 24-element array, 300 scatterers and 12 lines, each with its transmit focus and its
+    receive aperture, and the same image computed here, line by line."""
+    sim = ekvara.Simulator(mode=-1)
+    tx, rx = pulsed_arrays(sim, 24)
     rng = np.random.default_rng(3)
     points = np.column_stack([rng.uniform(-6e-3, 6e-3, 300), np.zeros(300), rng.uniform(0.02, 0.04, 300)])
     amplitudes = rng.normal(size=300)
@@ -82,12 +89,7 @@ def pulse_map_job(attenuation, silent_near_field):
     if attenuation:
         for name, value in (("use_att", 1), ("att", 50.0), ("freq_att", attenuation), ("att_f0", 4e6)):
             sim.set_option(name, value)
-    tx = sim.xdc_linear_array(24, 0.25e-3, 5e-3, 0.05e-3, 1, 3, [0, 0, 0.03])
-    rx = sim.xdc_linear_array(16, 0.25e-3, 5e-3, 0.05e-3, 1, 3, [0, 0, 0.03])
-    pulse = np.sin(2 * np.pi * 4e6 * np.arange(50) / FS) * hann(50)
-    for a in (tx, rx):
-        sim.xdc_impulse(a, pulse)
-    sim.xdc_excitation(tx, pulse[:25])
+    tx, rx = pulsed_arrays(sim, 16)
     if silent_near_field:
         for a, n in ((tx, 24), (rx, 16)):
             sim.xdc_apodization(a, [0, 10e-6], np.vstack([np.zeros(n), np.ones(n)]))

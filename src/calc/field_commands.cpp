@@ -212,6 +212,30 @@ std::unique_ptr<point_workers> point_team(const sim_state& st, int64_t total) {
     return threads > 1 ? std::make_unique<point_workers>(st, threads) : nullptr;
 }
 
+// The rest of a call: each point's response (made by `response`) convolved with the pulse
+// through the kept spectrum S (none yet: made at the first point with a response), on the team
+// or in point order on this thread, and the results written. With `used`, the kept length each
+// point was convolved with is noted in it (0 for none).
+void convolved_field(simulator& st, pulse_field_call& c, const point_signal& response, signal_ptr S,
+                     std::vector<int64_t>* used) {
+    std::vector<signal_ptr> columns(c.points.size());
+    const int64_t total = static_cast<int64_t>(c.points.size());
+    const std::unique_ptr<point_workers> team = point_team(st, total);
+    int64_t j = team ? parallel_pulse_columns(st, *team, columns, c.clock, *c.pulse, S, response, used) : 0;
+    point_scratch scratch;
+    for (; j < total; ++j) {
+        signal_ptr d = response(st, j, scratch);
+        columns[j] = convolve_with_pulse(st, d.get(), *c.pulse, S);
+        if (used && d) (*used)[j] = S->n;
+        d.reset();
+        progress_report(st, c.clock, j, total);
+    }
+    time_used_report(st, c.clock, c.report_blanks);
+    c.pulse.reset();
+    S.reset();
+    write_field_result(st, columns, first_fs(st, columns), team.get());
+}
+
 }  // namespace
 
 void cmd_calc_h(simulator& st, const command_args& a) {
@@ -242,22 +266,7 @@ void cmd_calc_h(simulator& st, const command_args& a) {
 
 void cmd_calc_hp(simulator& st, const command_args& a) {
     pulse_field_call c = read_pulse_field(st, a, false);
-    signal_ptr S;
-    std::vector<signal_ptr> columns(c.points.size());
-    const int64_t total = static_cast<int64_t>(c.points.size());
-    const std::unique_ptr<point_workers> team = point_team(st, total);
-    int64_t j = team ? parallel_pulse_columns(st, *team, columns, c.clock, *c.pulse, S, pulse_field_response(c)) : 0;
-    point_scratch scratch;
-    for (; j < total; ++j) {
-        signal_ptr h = point_response(st, *c.tx, c.points[j], scratch);
-        columns[j] = convolve_with_pulse(st, h.get(), *c.pulse, S);
-        h.reset();
-        progress_report(st, c.clock, j, total);
-    }
-    time_used_report(st, c.clock, c.report_blanks);
-    c.pulse.reset();
-    S.reset();
-    write_field_result(st, columns, first_fs(st, columns), team.get());
+    convolved_field(st, c, pulse_field_response(c), nullptr, nullptr);
 }
 
 void cmd_calc_hhp(simulator& st, const command_args& a) {
@@ -320,7 +329,6 @@ void pulse_field_columns(simulator& st, const command_args& a, bool pulse_echo,
                          std::vector<int64_t>& used) {
     pulse_field_call c = read_pulse_field(st, a, pulse_echo);
     if (responses.size() != c.points.size()) throw host_error(msg::index_out_of_range);
-    const int64_t total = static_cast<int64_t>(c.points.size());
     // The given responses, as the points' own would be made in the state that convolves them.
     const point_signal response = [&responses](sim_state& s, int64_t i, point_scratch&) -> signal_ptr {
         const response_view& r = responses[static_cast<std::size_t>(i)];
@@ -329,23 +337,8 @@ void pulse_field_columns(simulator& st, const command_args& a, bool pulse_echo,
         std::copy(r.samples, r.samples + r.n, d->data.begin());
         return d;
     };
-    signal_ptr S = start_length > 0 ? signal_spectrum(st, *c.pulse, start_length) : nullptr;
-    std::vector<signal_ptr> columns(c.points.size());
     used.assign(c.points.size(), 0);
-    const std::unique_ptr<point_workers> team = point_team(st, total);
-    int64_t j = team ? parallel_pulse_columns(st, *team, columns, c.clock, *c.pulse, S, response, &used) : 0;
-    point_scratch scratch;
-    for (; j < total; ++j) {
-        signal_ptr d = response(st, j, scratch);
-        columns[j] = convolve_with_pulse(st, d.get(), *c.pulse, S);
-        if (d) used[j] = S->n;
-        d.reset();
-        progress_report(st, c.clock, j, total);
-    }
-    time_used_report(st, c.clock, c.report_blanks);
-    c.pulse.reset();
-    S.reset();
-    write_field_result(st, columns, first_fs(st, columns), team.get());
+    convolved_field(st, c, response, start_length > 0 ? signal_spectrum(st, *c.pulse, start_length) : nullptr, &used);
 }
 
 }  // namespace ekvara

@@ -66,21 +66,6 @@ rect_trapezoid accurate_trapezoid(const sim_state& st, const rect_element& r, co
     return z;
 }
 
-// Adds the first differences of the running integral in `work`, times weight * fs, into
-// `out` at their positions. Differences that rounding at the grid edges would place outside
-// `out` are rounding-level and dropped.
-void add_differences(const signal& work, double weight, double fs, signal& out) {
-    const int64_t offset = static_cast<int64_t>(work.start) - out.start;
-    const int64_t j_lo = std::max<int64_t>(0, -offset);
-    const int64_t j_hi = std::min<int64_t>(work.n, static_cast<int64_t>(out.n) - offset);
-    const double* F = work.data.data();
-    double* y = out.data.data() + offset;
-    for (int64_t j = j_lo; j < j_hi; ++j) {
-        const double previous = j > 0 ? F[j - 1] : 0.0;
-        y[j] += (F[j] - previous) * weight * fs;
-    }
-}
-
 // 2 pi times the path length from the element that belongs to sample j of a signal starting
 // at `start`: c (t - delay) at the grid time t one sample after the sample's own (the end of
 // the interval after the one it averages), with the focusing delay taken off.
@@ -210,15 +195,17 @@ signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physic
 
     const double Ts = 1 / st.fs;
     signal_ptr out = new_signal(st, span.n, span.start);
-    signal_ptr work = new_signal(st, span.n, span.start);
+    // The running integral of each trapezoid is a working signal of the element's span; its
+    // samples are formed one by one as their differences are added, so only its record is kept.
+    signal_ptr work = new_signal_record(st, span.n, span.start);
 
     for (std::size_t k = 0; k < el.rects.size(); ++k) {
         const rect_trapezoid& z = traps[k];
+        const double weight = scratch.terms[k].weight;
         if (accurate_timing)
-            corner_trapezoid_running_integral(st, z.t1, z.t2, z.t3, z.t4, Ts, *work);
+            add_corner_trapezoid_means(st, z.t1, z.t2, z.t3, z.t4, Ts, weight, *out);
         else
-            trapezoid_running_integral(st, z.a, z.b, z.t1, z.t2, z.t3, z.t4, Ts, *work);
-        add_differences(*work, scratch.terms[k].weight, st.fs, *out);
+            add_trapezoid_means(st, z.a, z.b, z.t1, z.t2, z.t3, z.t4, Ts, weight, *out);
     }
 
     scale_element_signal(st, ap, P, delay, apo, min_length, *out);

@@ -1,5 +1,6 @@
 #include "calc/trapezoid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/convert.h"
@@ -10,63 +11,82 @@ namespace ekvara {
 
 namespace {
 
-// Places `work` on the grid from the sample at or before t1 to two samples past t4, growing
-// its storage only when it is too short.
-void place_on_grid(const sim_state& st, double t1, double t4, signal& work) {
+// The running integral of the symmetric trapezoid: quadratic ramps of the durations a and b,
+// a straight line between them. A ramp of zero length degenerates the trapezoid into a
+// linear rise (a = 0) or a step (a = b = 0).
+struct trapezoid_integral {
+    double t1, t2, t3, t4, a, u, v;
+    trapezoid_integral(double a_, double b, double t1_, double t2_, double t3_, double t4_)
+        : t1(t1_), t2(t2_), t3(t3_), t4(t4_), a(a_),
+          u((a_ != 0.0 && b != 0.0) ? 1.0 / (2.0 * a_ * b) : 0.0), v((b != 0.0) ? 1.0 / b : 0.0) {}
+    double operator()(double t) const {
+        if (t < t1) return 0.0;
+        if (t < t2) return u * ((t - t1) * (t - t1));
+        if (t < t3) return (t - t2 + a / 2) * v;
+        if (t < t4) return 1 - u * ((t - t4) * (t - t4));
+        return 1.0;
+    }
+};
+
+// The running integral of the trapezoid of uneven rise and fall. Unit area fixes the plateau:
+// H ((t4 - t1) + (t3 - t2)) / 2 = 1. Each ramp is a parabola in the integral that meets the
+// plateau's straight line with the same slope, so F is continuous however different the rise
+// and the fall are. A ramp of zero length is never entered; all four times equal make a unit
+// step.
+struct corner_trapezoid_integral {
+    double t1, t2, t3, t4, H, rise, u_rise, u_fall;
+    corner_trapezoid_integral(double t1_, double t2_, double t3_, double t4_) : t1(t1_), t2(t2_), t3(t3_), t4(t4_) {
+        const double span = (t4 - t1) + (t3 - t2);
+        H = span > 0 ? 2 / span : 0.0;
+        rise = t2 - t1;
+        const double fall = t4 - t3;
+        u_rise = rise > 0 ? H / (2 * rise) : 0.0;
+        u_fall = fall > 0 ? H / (2 * fall) : 0.0;
+    }
+    double operator()(double t) const {
+        if (t < t1) return 0.0;
+        if (t < t2) return u_rise * ((t - t1) * (t - t1));
+        if (t < t3) return H * (rise / 2 + (t - t2));
+        if (t < t4) return 1 - u_fall * ((t4 - t) * (t4 - t));
+        return 1.0;
+    }
+};
+
+// Walks the grid from the sample at or before t1 to two samples past t4 and adds the first
+// differences of F into `out`. The grid time is advanced by repeated addition, as the sample
+// times are laid out; as it never decreases and the break times are ordered, the piece that
+// F(t) chooses is the one the grid has reached.
+template <typename integral>
+void add_interval_means(const sim_state& st, double t1, double t4, double Ts, double weight,
+                        const integral& F, signal& out) {
     const int32_t start = sample_index(t1, st.fs);
     const double n_exact = std::ceil((t4 - t1) * st.fs + 2);
     if (!fits_int32(n_exact)) throw host_error(msg::index_out_of_range);
-    const int32_t n = static_cast<int32_t>(n_exact);
-    if (work.data.size() < static_cast<std::size_t>(n)) work.data.resize(static_cast<std::size_t>(n));
-    work.start = start;
-    work.n = n;
+    const int64_t n = static_cast<int64_t>(n_exact);
+    const int64_t offset = static_cast<int64_t>(start) - out.start;
+    const int64_t j_lo = std::max<int64_t>(0, -offset);
+    const int64_t j_hi = std::min<int64_t>(n, static_cast<int64_t>(out.n) - offset);
+    const double fs = st.fs;
+    double* y = out.data.data();
+    double t = start * Ts;
+    double previous = 0.0;
+    for (int64_t j = 0; j < j_hi; ++j, t += Ts) {
+        const double value = F(t);
+        if (j >= j_lo) y[offset + j] += (value - previous) * weight * fs;
+        previous = value;
+    }
 }
 
 }  // namespace
 
-void trapezoid_running_integral(const sim_state& st, double a, double b, double t1, double t2,
-                                double t3, double t4, double Ts, signal& work) {
-    place_on_grid(st, t1, t4, work);
-    const int32_t n = work.n;
-    const int32_t start = work.start;
-
-    // Quadratic ramps need both durations; a ramp of zero length degenerates the trapezoid
-    // into a linear rise (a = 0) or a step (a = b = 0).
-    const double u = (a != 0.0 && b != 0.0) ? 1.0 / (2.0 * a * b) : 0.0;
-    const double v = (b != 0.0) ? 1.0 / b : 0.0;
-    double* F = work.data.data();
-    // The grid time is advanced by repeated addition, as the sample times are laid out. The
-    // break times are ordered, so the pieces of F follow one another along the grid.
-    double t = start * Ts;
-    int32_t j = 0;
-    for (; j < n && t < t1; ++j, t += Ts) F[j] = 0.0;
-    for (; j < n && t < t2; ++j, t += Ts) F[j] = u * ((t - t1) * (t - t1));
-    for (; j < n && t < t3; ++j, t += Ts) F[j] = (t - t2 + a / 2) * v;
-    for (; j < n && t < t4; ++j, t += Ts) F[j] = 1 - u * ((t - t4) * (t - t4));
-    for (; j < n; ++j) F[j] = 1.0;
+void add_trapezoid_means(const sim_state& st, double a, double b, double t1, double t2, double t3,
+                         double t4, double Ts, double weight, signal& out) {
+    add_interval_means(st, t1, t4, Ts, weight, trapezoid_integral(a, b, t1, t2, t3, t4), out);
 }
 
-void corner_trapezoid_running_integral(const sim_state& st, double t1, double t2, double t3,
-                                       double t4, double Ts, signal& work) {
-    place_on_grid(st, t1, t4, work);
-    const int32_t n = work.n;
-    // Unit area fixes the plateau: H ((t4 - t1) + (t3 - t2)) / 2 = 1. Each ramp is a
-    // parabola in the integral that meets the plateau's straight line with the same slope,
-    // so F is continuous however different the rise and the fall are. A ramp of zero length
-    // is never entered; all four times equal make a unit step.
-    const double span = (t4 - t1) + (t3 - t2);
-    const double H = span > 0 ? 2 / span : 0.0;
-    const double rise = t2 - t1, fall = t4 - t3;
-    const double u_rise = rise > 0 ? H / (2 * rise) : 0.0;
-    const double u_fall = fall > 0 ? H / (2 * fall) : 0.0;
-    double* F = work.data.data();
-    double t = work.start * Ts;
-    int32_t j = 0;
-    for (; j < n && t < t1; ++j, t += Ts) F[j] = 0.0;
-    for (; j < n && t < t2; ++j, t += Ts) F[j] = u_rise * ((t - t1) * (t - t1));
-    for (; j < n && t < t3; ++j, t += Ts) F[j] = H * (rise / 2 + (t - t2));
-    for (; j < n && t < t4; ++j, t += Ts) F[j] = 1 - u_fall * ((t4 - t) * (t4 - t));
-    for (; j < n; ++j) F[j] = 1.0;
+void add_corner_trapezoid_means(const sim_state& st, double t1, double t2, double t3, double t4,
+                                double Ts, double weight, signal& out) {
+    add_interval_means(st, t1, t4, Ts, weight, corner_trapezoid_integral(t1, t2, t3, t4), out);
 }
 
 }  // namespace ekvara

@@ -56,7 +56,9 @@ void signal_release::operator()(signal* s) const {
     }
 }
 
-signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) {
+namespace {
+
+signal_ptr make_signal(sim_state& st, int64_t n, int64_t start, bool with_samples) {
     if (st.debug) {
         host_printf(st, "Allocate signal %lld samples", static_cast<long long>(n));
         host_printf(st, ", Signal starts at sample %lld \n", static_cast<long long>(start));
@@ -70,7 +72,7 @@ signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) {
     signal_ptr s;
     try {
         s.reset(new signal);
-        s->data.assign(static_cast<std::size_t>(n), 0.0);
+        if (with_samples) s->data = std::vector<double>(static_cast<std::size_t>(n));
     } catch (const std::bad_alloc&) {
         const bool record = !s;
         s.reset();
@@ -92,6 +94,14 @@ signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) {
         host_printf(st, "Signal starts at %e \n", static_cast<double>(start) / st.fs);
     }
     return s;
+}
+
+}  // namespace
+
+signal_ptr new_signal(sim_state& st, int64_t n, int64_t start) { return make_signal(st, n, start, true); }
+
+signal_ptr new_signal_record(sim_state& st, int64_t n, int64_t start) {
+    return make_signal(st, n, start, false);
 }
 
 void trim_storage(signal& s) {

@@ -39,6 +39,11 @@ struct signal {
 // field-calculation index error.
 signal_ptr new_signal(sim_state& st, int64_t n, int64_t start);
 
+// The record of a signal of n samples from `start` without their storage: the debug lines,
+// serial number, accounted bytes and failures of new_signal, for working signals whose
+// samples a calculation keeps elsewhere. Its data stay empty.
+signal_ptr new_signal_record(sim_state& st, int64_t n, int64_t start);
+
 // Adds s into acc, sample by sample at their positions. When s reaches outside acc, acc is
 // replaced by a zero signal that covers both (acc's samples copied in) and released. Returns
 // the accumulator; s stays with the caller. A null acc yields a copy of s.

@@ -46,7 +46,22 @@ double trapezoid_value(double t, double a, double b, double t1) {
     return (t4 - t) / a / b;
 }
 
-TEST_F(rect_response, running_integral_matches_the_integrated_trapezoid) {
+// The running integral F of a trapezoid at the grid times (lo + j) Ts, as the running sum of
+// the interval means that `add_means` adds, with unit weight, into a zero signal from lo on.
+template <typename adder>
+std::vector<double> integral_from_means(double Ts, int32_t lo, adder add_means) {
+    signal out;
+    out.start = lo;
+    out.n = 80;
+    out.data.assign(80, 0.0);
+    add_means(out);
+    std::vector<double> F(out.data.size());
+    double sum = 0.0;
+    for (std::size_t j = 0; j < F.size(); ++j) F[j] = sum += out.data[j] * Ts;
+    return F;
+}
+
+TEST_F(rect_response, interval_means_integrate_to_the_trapezoid) {
     const double Ts = 1 / st.fs;
     struct row {
         double a, b, t1;  // in samples
@@ -55,22 +70,20 @@ TEST_F(rect_response, running_integral_matches_the_integrated_trapezoid) {
                         {2.0, 4.0, -12.4}, {0.2, 0.3, 55.95}};
     for (const row& r : rows) {
         const double a = r.a * Ts, b = r.b * Ts, t1 = r.t1 * Ts;
-        signal work;
-        trapezoid_running_integral(st, a, b, t1, t1 + a, t1 + b, t1 + a + b, Ts, work);
-        EXPECT_EQ(work.start, static_cast<int32_t>(std::floor(r.t1)));
-        // Enough samples to reach t4 from the sample at or before t1, rounding of the
-        // break-time difference allowing one more.
-        EXPECT_GE(work.n, static_cast<int32_t>(std::ceil(r.a + r.b + 2)));
-        EXPECT_LE(work.n, static_cast<int32_t>(std::ceil(r.a + r.b + 2)) + 1);
-        for (int32_t j = 0; j < work.n; ++j) {
-            const double t = (work.start + j) * Ts;
+        const int32_t first = static_cast<int32_t>(std::floor(r.t1));
+        const int32_t lo = first - 5;
+        const std::vector<double> F = integral_from_means(Ts, lo, [&](signal& out) {
+            add_trapezoid_means(st, a, b, t1, t1 + a, t1 + b, t1 + a + b, Ts, 1.0, out);
+        });
+        for (std::size_t j = 0; j < F.size(); ++j) {
+            const double t = (lo + static_cast<double>(j)) * Ts;
             double expected;
             if (a == 0.0 && b == 0.0) {
                 expected = t < t1 ? 0.0 : 1.0;
             } else {
-                // Midpoint rule on a fine grid from the trapezoid's start.
+                // Midpoint rule on a fine grid from the trapezoid's start to t or its end.
                 const int steps = 20000;
-                const double span = t - t1;
+                const double span = std::min(t, t1 + a + b) - t1;
                 expected = 0.0;
                 if (span > 0)
                     for (int k = 0; k < steps; ++k) {
@@ -79,9 +92,16 @@ TEST_F(rect_response, running_integral_matches_the_integrated_trapezoid) {
                         expected += v * span / steps;
                     }
             }
-            EXPECT_NEAR(work.data[j], expected, 1e-3) << "a=" << r.a << " b=" << r.b << " j=" << j;
+            EXPECT_NEAR(F[j], expected, 1e-3) << "a=" << r.a << " b=" << r.b << " j=" << j;
+            // Nothing before the sample at or before t1; all of the area within two samples
+            // past t4 (one more for the rounding of the break-time difference).
+            if (lo + static_cast<int32_t>(j) < first) {
+                EXPECT_EQ(F[j], 0.0);
+            }
+            if (lo + static_cast<double>(j) >= std::ceil(r.t1 + r.a + r.b) + 2) {
+                EXPECT_NEAR(F[j], 1.0, 1e-12);
+            }
         }
-        EXPECT_EQ(work.data[work.n - 1], 1.0);
     }
 }
 
@@ -94,7 +114,7 @@ double corner_trapezoid_value(double t, double t1, double t2, double t3, double 
     return H * (t4 - t) / (t4 - t3);
 }
 
-TEST_F(rect_response, corner_running_integral_is_continuous_for_uneven_rise_and_fall) {
+TEST_F(rect_response, corner_interval_means_integrate_to_the_uneven_trapezoid) {
     const double Ts = 1 / st.fs;
     struct row {
         double t1, t2, t3, t4;  // in samples
@@ -102,23 +122,30 @@ TEST_F(rect_response, corner_running_integral_is_continuous_for_uneven_rise_and_
     const row rows[] = {{10.2, 11.0, 14.5, 19.9}, {3.3, 8.1, 8.6, 9.0}, {-4.7, -4.7, 2.2, 6.0}, {20.5, 23.25, 25.0, 25.0},
                         {7.1, 7.4, 7.4, 7.6},     {50.0, 50.0, 50.0, 50.0}, {0.05, 0.95, 1.05, 1.2}};
     for (const row& r : rows) {
-        signal work;
-        corner_trapezoid_running_integral(st, r.t1 * Ts, r.t2 * Ts, r.t3 * Ts, r.t4 * Ts, Ts, work);
-        EXPECT_EQ(work.start, static_cast<int32_t>(std::floor(r.t1)));
-        for (int32_t j = 0; j < work.n; ++j) {
-            const double t = (work.start + j) * Ts;
+        const int32_t first = static_cast<int32_t>(std::floor(r.t1));
+        const int32_t lo = first - 5;
+        const std::vector<double> F = integral_from_means(Ts, lo, [&](signal& out) {
+            add_corner_trapezoid_means(st, r.t1 * Ts, r.t2 * Ts, r.t3 * Ts, r.t4 * Ts, Ts, 1.0, out);
+        });
+        for (std::size_t j = 0; j < F.size(); ++j) {
+            const double t = (lo + static_cast<double>(j)) * Ts;
             double expected = t < r.t1 * Ts ? 0.0 : 1.0;
             if (r.t4 > r.t1 && t > r.t1 * Ts) {
                 const int steps = 20000;
-                const double span = t - r.t1 * Ts;
+                const double span = std::min(t, r.t4 * Ts) - r.t1 * Ts;
                 expected = 0.0;
                 for (int k = 0; k < steps; ++k)
                     expected += corner_trapezoid_value(r.t1 * Ts + (k + 0.5) * span / steps, r.t1 * Ts, r.t2 * Ts,
                                                        r.t3 * Ts, r.t4 * Ts) * span / steps;
             }
-            EXPECT_NEAR(work.data[j], expected, 1e-4) << "row t1=" << r.t1 << " j=" << j;
+            EXPECT_NEAR(F[j], expected, 1e-4) << "row t1=" << r.t1 << " j=" << j;
+            if (lo + static_cast<int32_t>(j) < first) {
+                EXPECT_EQ(F[j], 0.0);
+            }
+            if (lo + static_cast<double>(j) >= std::ceil(r.t4) + 2) {
+                EXPECT_NEAR(F[j], 1.0, 1e-12);
+            }
         }
-        EXPECT_EQ(work.data[work.n - 1], 1.0);
     }
 }
 

@@ -17,10 +17,6 @@ int32_t truncated_int32(double x, const char* error_text) {
     return static_cast<int32_t>(t);
 }
 
-int32_t sample_index(double t, double fs) {
-    const double s = std::floor(t * fs);
-    if (!fits_int32(s)) throw host_error(msg::index_out_of_range);
-    return static_cast<int32_t>(s);
-}
+void fail_index_out_of_range() { throw host_error(msg::index_out_of_range); }
 
 }  // namespace ekvara

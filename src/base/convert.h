@@ -22,9 +22,16 @@ int32_t rounded_int32(double x, const char* error_text);
 // x truncated towards zero as a 32-bit integer; throws host_error(error_text) when it does not fit.
 int32_t truncated_int32(double x, const char* error_text);
 
+// Throws the field-calculation index error (out of line: the per-sample checks stay small).
+[[noreturn]] void fail_index_out_of_range();
+
 // The sample index floor(t * fs) of a time on the global grid; throws the field-calculation
 // index error when it is not finite or outside 32 bits.
-int32_t sample_index(double t, double fs);
+inline int32_t sample_index(double t, double fs) {
+    const double s = std::floor(t * fs);
+    if (!fits_int32(s)) fail_index_out_of_range();
+    return static_cast<int32_t>(s);
+}
 
 // Stores a rounded host value in one of the 16-bit flags by explicit narrowing (the value is
 // taken modulo 2^16, as a 16-bit field keeps it).

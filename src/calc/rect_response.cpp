@@ -23,8 +23,8 @@ namespace {
 
 constexpr double two_pi = 2.0 * M_PI;
 
-void require_finite(double t) {
-    if (!std::isfinite(t)) throw host_error(msg::index_out_of_range);
+inline void require_finite(double t) {
+    if (!std::isfinite(t)) fail_index_out_of_range();
 }
 
 // Break times from the centre's arrival time: the ramps are the arrival-time spreads across

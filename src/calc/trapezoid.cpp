@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "base/convert.h"
-#include "base/host.h"
-#include "base/messages.h"
 
 namespace ekvara {
 
@@ -61,7 +59,7 @@ void add_interval_means(const sim_state& st, double t1, double t4, double Ts, do
                         const integral& F, signal& out) {
     const int32_t start = sample_index(t1, st.fs);
     const double n_exact = std::ceil((t4 - t1) * st.fs + 2);
-    if (!fits_int32(n_exact)) throw host_error(msg::index_out_of_range);
+    if (!fits_int32(n_exact)) fail_index_out_of_range();
     const int64_t n = static_cast<int64_t>(n_exact);
     const int64_t offset = static_cast<int64_t>(start) - out.start;
     const int64_t j_lo = std::max<int64_t>(0, -offset);
@@ -70,10 +68,18 @@ void add_interval_means(const sim_state& st, double t1, double t4, double Ts, do
     double* y = out.data.data();
     double t = start * Ts;
     double previous = 0.0;
-    for (int64_t j = 0; j < j_hi; ++j, t += Ts) {
+    int64_t j = 0;
+    // A difference of zero times a finite weight adds a zero, which leaves a sample as it is:
+    // before t1, where F is 0, and after the first sample at or past t4, from where F stays 1,
+    // there is then nothing to add.
+    const bool finite_weight = std::isfinite(weight);
+    if (finite_weight)
+        while (j < j_hi && t < t1) ++j, t += Ts;
+    for (; j < j_hi; ++j, t += Ts) {
         const double value = F(t);
         if (j >= j_lo) y[offset + j] += (value - previous) * weight * fs;
         previous = value;
+        if (finite_weight && !(t < t4)) break;
     }
 }
 

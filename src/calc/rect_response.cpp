@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "base/convert.h"
 #include "base/host.h"
@@ -68,9 +69,11 @@ rect_trapezoid accurate_trapezoid(const sim_state& st, const rect_element& r, co
 
 // 2 pi times the path length from the element that belongs to sample j of a signal starting
 // at `start`: c (t - delay) at the grid time t one sample after the sample's own (the end of
-// the interval after the one it averages), with the focusing delay taken off.
-double spreading_length(const sim_state& st, int32_t start, int32_t j, double delay) {
-    const double t = static_cast<double>(static_cast<int64_t>(start) + j + 1) / st.fs;
+// the interval after the one it averages), with the focusing delay taken off. `sample` is
+// start + j + 1, in any integer type whose conversion is exact.
+template <typename integer>
+double spreading_length(const sim_state& st, integer sample, double delay) {
+    const double t = static_cast<double>(sample) / st.fs;
     return two_pi * st.c * (t - delay);
 }
 
@@ -81,13 +84,25 @@ void scale_element_signal(const sim_state& st, const aperture& ap, const point3&
                           double apo, double min_length, signal& s) {
     const bool soft = ap.soft_baffle != 0;
     const bool attenuate = st.use_att != 0;
+    double* x = s.data.data();
+    const int64_t first = static_cast<int64_t>(s.start) + 1;
+    if (!soft && !attenuate && first + s.n <= INT32_MAX) {
+        // Sample numbers of 32 bits, which the compiler converts several at a time.
+        const int32_t first32 = static_cast<int32_t>(first);
+        for (int32_t j = 0; j < s.n; ++j) {
+            double R = spreading_length(st, first32 + j, delay);
+            R = R < min_length ? min_length : R;
+            x[j] = x[j] * apo / R;
+        }
+        return;
+    }
     for (int32_t j = 0; j < s.n; ++j) {
-        double R = spreading_length(st, s.start, j, delay);
+        double R = spreading_length(st, first + j, delay);
         if (R < min_length) R = min_length;
-        double value = s.data[j] * apo / R;
+        double value = x[j] * apo / R;
         if (soft) value = value * P.z * two_pi / R;
         if (attenuate) value = value * std::exp(-st.att * db_to_neper * R / two_pi);
-        s.data[j] = value;
+        x[j] = value;
     }
 }
 
@@ -183,7 +198,7 @@ signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physic
     // belongs to the end of the interval after the sample's own). A point on the surface
     // itself so gets a finite response.
     double min_length = 0.0;
-    if (!(spreading_length(st, span.start, 0, delay) > 0)) {
+    if (!(spreading_length(st, static_cast<int64_t>(span.start) + 1, delay) > 0)) {
         double nearest = 0.0;
         for (std::size_t k = 0; k < el.rects.size(); ++k) {
             const double d = span_true_arrival_times(st, el.rects[k], P, delay, traps[k]);

@@ -14,8 +14,8 @@ namespace ekvara {
 // F_(-1) = 0, into sample start + j of `out`; differences that rounding at the grid edges
 // would place outside `out` are rounding-level and dropped. The samples of `out` are sums
 // started from +0 (never -0), so that adding a zero leaves them as they are. The grid times
-// advance by repeated addition of Ts > 0. Non-finite times or indices outside 32 bits end the command
-// with the field-calculation index error, before `out` is touched.
+// advance by repeated addition of Ts > 0. Non-finite times or indices outside 32 bits end
+// the command with the field-calculation index error, before `out` is touched.
 void add_trapezoid_means(const sim_state& st, double a, double b, double t1, double t2, double t3,
                          double t4, double Ts, double weight, signal& out);
 

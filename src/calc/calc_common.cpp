@@ -79,7 +79,6 @@ void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double 
         for (int64_t j = b * per_block; j < end; ++j) {
             signal_ptr& s = columns[static_cast<std::size_t>(j)];
             fill_column(out + static_cast<std::size_t>(j) * rows, rows, s.get(), s_min);
-            s.reset();
         }
     };
 
@@ -91,17 +90,17 @@ void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double 
     // address translations, so it is done once, between two loops.)
     const bool give_back = held > 0.1 * static_cast<double>(rows) * static_cast<double>(count);
     const int64_t half = give_back ? blocks / 2 : blocks;
+    // The columns written are released on this thread, in column order: threads releasing
+    // storage that other threads allocated would queue for the allocator's locks.
     const auto write_blocks = [&](int64_t from, int64_t to) {
         if (team != nullptr && to - from > 1)
             for_each_point(*team, to - from, [&](int, int64_t b) { write_block(from + b); });
         else
             for (int64_t b = from; b < to; ++b) write_block(b);
+        const int64_t end = std::min(count, to * per_block);
+        for (int64_t j = from * per_block; j < end; ++j) columns[static_cast<std::size_t>(j)].reset();
     };
 
-    // The signals leave st's accounting here, on this thread, so that the threads that write
-    // the columns may release them.
-    if (team != nullptr && blocks > 1)
-        for (signal_ptr& s : columns) detach_signal(s);
     write_blocks(0, half);
     if (give_back) {
         return_released_storage();

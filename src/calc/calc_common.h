@@ -23,9 +23,9 @@ struct point_workers;
 // Result 0: (e_max - s_min + 1) x columns.size(), column j holding columns[j] from row
 // start_j - s_min on (absent columns are zero and take no part in s_min, e_max; with no
 // signal at all one zero row and start time 0). Result 1: 1 x 1, s_min / fs_first.
-// Each column's signal is released once it is written, in column order. With a team, the
-// columns are written (zeros included) and released by the team's threads, each column by
-// one thread, and the result storage is not zero-filled first.
+// The signals are released on the calling thread, in column order, once their columns are
+// written. With a team, the columns are written (zeros included) by the team's threads, each
+// column by one thread, and the result storage is not zero-filled first.
 void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double fs_first,
                         point_workers* team = nullptr);
 

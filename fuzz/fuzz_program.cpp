@@ -5,7 +5,9 @@
 //   call    := op shape [code] arg*
 //     op      < 0xff: a command code from fuzz_codes (index op mod its size);
 //             = 0xff: the code is the raw double that follows (8 bytes, little endian)
-//     shape   bits 0-3: number of arguments after the code (0..15); bits 4-5: nlhs (0..3)
+//     shape   bits 0-3: number of arguments after the code (0..15); bits 4-5: nlhs (0..3);
+//             bit 6: the call's point loops run on two threads; bit 7: the host's clock
+//             advances by clock_step_s at every reading during the call (progress lines)
 //   arg     := tag payload
 //     tag     bits 0-3 the form, bits 4-7 the host class the values are given in (host_classes)
 //     form 0  scalar from the value table (1 byte index)
@@ -23,6 +25,7 @@
 // valid work are not made (see asks_for_huge_work).
 #include "fuzz/fuzz_program.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -43,6 +46,9 @@ using testing::arg;
 using testing::fake_host;
 
 constexpr int max_calls = 12;
+// Seconds the host's clock moves per reading in a call that asks for it: enough for the
+// estimate and the progress lines in seconds, minutes and hours within a few points.
+constexpr long long clock_step_s = 700;
 constexpr std::size_t max_matrix_values = 1024;
 
 // Every code of the command table, then codes that are no command at all.
@@ -183,11 +189,13 @@ arg read_arg(reader& in, const std::vector<double>& made) {
 
 // Some valid calls ask for real work of minutes: apertures of many thousand rectangles (a count
 // beyond a few dozen, a piston of many element sizes across) or of metres (their signals span
-// hundreds of thousands of samples), fields of triangles or line elements, the signals of all
-// element pairs of large elements, field points beyond imaging depth, and settings that make every signal millions of samples long (a sampling frequency
-// beyond 1 GHz, attenuation that spreads the pulse over kilometres of tissue). The fuzzer would
-// report them as hangs, yet they are no fault, so the program leaves them out. Counts far
-// beyond memory (1e8 and up) are still made, as they must be refused.
+// hundreds of thousands of samples), fields whose element responses add up to millions of
+// samples (many points on numerically integrated elements or on elements of metres), the
+// signals of all element pairs of large elements, field points beyond imaging depth, and
+// settings that make every signal millions of samples long (a sampling frequency beyond 1 GHz,
+// attenuation that spreads the pulse over kilometres of tissue). The fuzzer would report them
+// as hangs, yet they are no fault, so the program leaves them out. Counts far beyond memory
+// (1e8 and up) are still made, as they must be refused.
 constexpr double max_count = 16.0;
 
 double scalar_of(const std::vector<arg>& args, std::size_t k) {
@@ -203,29 +211,122 @@ const aperture* aperture_of(const simulator& st, const std::vector<arg>& args, s
     return st.apertures[static_cast<std::size_t>(slot)].get();
 }
 
-// An aperture of triangles or line elements integrates numerically for every sample, so a
-// field of it may cost seconds per point where rectangles cost microseconds (at a point on or
-// grazing such an element even one point takes seconds: see the README's testing section);
-// their fields are made for one point in front of the aperture only.
 // calc_scat_all convolves the responses of every element pair directly, at a cost that grows
 // with the square of their length: elements of centimetres make that minutes.
-bool slow_to_calculate(const aperture* ap, bool all_pairs) {
+bool slow_all_pairs(const aperture* ap) {
     if (!ap) return false;
-    if (ap->has_tri || ap->has_lines) return true;
-    if (!all_pairs) return false;
     for (const physical_element& e : ap->physical)
         for (const rect_element& r : e.rects)
             if (!(r.width <= 5e-3 && r.height <= 5e-3)) return true;
     return false;
 }
 
-// One field point at least 5 mm in front of the z = 0 plane of the constructors' apertures:
-// the numerically integrated elements answer it in milliseconds.
-bool one_point_off_the_plane(const arg& points) {
-    return points.rows == 1 && points.cols >= 3 && points.values.size() >= 3 && points.values[2] >= 5e-3;
+double separation(const point3& a, const point3& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>& args) {
+// The widest span of some corners: the path difference across an element.
+double span_of(const std::vector<point3>& corners) {
+    double span = 0.0;
+    for (const point3& a : corners)
+        for (const point3& b : corners) span = std::max(span, separation(a, b));
+    return span;
+}
+
+// The work of a field call, in about microseconds of the instrumented build: every element
+// response spans the element's path difference, span * fs / c samples. A rectangle sample and
+// its share of the convolutions cost about 0.2 us; triangles and line elements integrate every
+// sample numerically (Romberg sums of angle evaluations), about 0.5 us a triangle sample and
+// 4 us a line-element sample, whose integrand walks the element's bounding lines.
+struct field_work {
+    double per_point = 0.0;  // summed over the elements
+    double longest = 0.0;    // samples of the longest single element response
+};
+
+field_work work_of(const simulator& st, const aperture* ap) {
+    field_work w;
+    if (!ap) return w;
+    const double per_metre = st.fs / st.c;
+    auto add = [&](double span, double cost_per_sample) {
+        const double n = span * per_metre;
+        w.per_point += (1 + n) * cost_per_sample;
+        w.longest = std::max(w.longest, n);
+    };
+    for (const physical_element& e : ap->physical) {
+        for (const rect_element& r : e.rects) add(std::hypot(r.width, r.height), 0.2);
+        for (const tri_element& t : e.tris) add(span_of({t.corners[0], t.corners[1], t.corners[2]}), 0.5);
+        for (const line_element& l : e.line_elements) add(span_of(l.crossings), 4.0);
+    }
+    return w;
+}
+
+// A field point within a hundredth of an element's span of a triangle or line element (its
+// plane, inside the element's bounding box): where the point's projection grazes an edge the
+// Romberg sums do not converge, and each sample takes thousands of evaluations (tens of
+// milliseconds a point optimised, seconds instrumented). Such fields are left out.
+bool near_box(double x, double y, double z, double lo_x, double hi_x, double lo_y, double hi_y, double lo_z,
+              double hi_z, double margin) {
+    return x >= lo_x - margin && x <= hi_x + margin && y >= lo_y - margin && y <= hi_y + margin &&
+           z >= lo_z - margin && z <= hi_z + margin;
+}
+
+bool grazes_triangle(const tri_element& t, const point3& P) {
+    const point3& a = t.corners[0];
+    const point3& b = t.corners[1];
+    const point3& c = t.corners[2];
+    const double margin = 0.01 * span_of({a, b, c});
+    const point3 u{b.x - a.x, b.y - a.y, b.z - a.z};
+    const point3 v{c.x - a.x, c.y - a.y, c.z - a.z};
+    const point3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    const double area = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    const double h = area > 0 ? std::fabs(n.x * (P.x - a.x) + n.y * (P.y - a.y) + n.z * (P.z - a.z)) / area : 0.0;
+    return h <= margin && near_box(P.x, P.y, P.z, std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}),
+                                   std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}),
+                                   std::min({a.z, b.z, c.z}), std::max({a.z, b.z, c.z}), margin);
+}
+
+// A line element lies in the plane z = zc of its own rotated frame, its corners the crossings.
+bool grazes_line_element(const line_element& l, const point3& P) {
+    if (l.crossings.empty()) return false;
+    const double x1 = P.x * l.cos_x - P.z * l.sin_x;
+    const double z1 = P.z * l.cos_x + P.x * l.sin_x;
+    const double y2 = P.y * l.cos_y - z1 * l.sin_y;
+    const double z2 = z1 * l.cos_y + P.y * l.sin_y - l.zc;
+    double lo_x = l.crossings[0].x, hi_x = lo_x, lo_y = l.crossings[0].y, hi_y = lo_y;
+    for (const point3& q : l.crossings) {
+        lo_x = std::min(lo_x, q.x);
+        hi_x = std::max(hi_x, q.x);
+        lo_y = std::min(lo_y, q.y);
+        hi_y = std::max(hi_y, q.y);
+    }
+    const double margin = 0.01 * span_of(l.crossings);
+    return near_box(x1, y2, z2, lo_x, hi_x, lo_y, hi_y, 0.0, 0.0, margin);
+}
+
+bool grazes_integrated_element(const aperture* ap, const arg& points) {
+    if (!ap || !(ap->has_tri || ap->has_lines) || points.cols < 3 || points.values.size() < points.rows * points.cols)
+        return false;
+    for (std::size_t k = 0; k < points.rows; ++k) {
+        const point3 P{points.values[k], points.values[k + points.rows], points.values[k + 2 * points.rows]};
+        for (const physical_element& e : ap->physical) {
+            for (const tri_element& t : e.tris)
+                if (grazes_triangle(t, P)) return true;
+            for (const line_element& l : e.line_elements)
+                if (grazes_line_element(l, P)) return true;
+        }
+    }
+    return false;
+}
+
+// The work a field call may ask for: some hundredths of a second. On two threads the instrumented
+// build's allocator makes long signals about ten times slower than on one.
+constexpr double max_field_work = 5e4;
+constexpr double max_threaded_field_work = 1e4;
+// A single response this long cannot be stored within the program's memory limit, so the call
+// is refused before any work: such calls are made, whatever their size.
+constexpr double unstorable_samples = 1e6;
+
+bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>& args, bool threaded) {
     if (code > 4000.5 && code < 4007.5) {
         const bool two = code > 4002.5;
         const bool all_pairs = code > 4006.5;
@@ -235,9 +336,15 @@ bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>
         if (points >= args.size()) return false;
         for (double v : args[points].values)
             if (std::isfinite(v) && std::fabs(v) > 0.2) return true;
-        const bool slow = slow_to_calculate(aperture_of(st, args, 1), all_pairs) ||
-                          (two && slow_to_calculate(aperture_of(st, args, 2), all_pairs));
-        return slow && !one_point_off_the_plane(args[points]);
+        const aperture* tx = aperture_of(st, args, 1);
+        const aperture* rx = two ? aperture_of(st, args, 2) : nullptr;
+        if (all_pairs && (slow_all_pairs(tx) || slow_all_pairs(rx))) return true;
+        if (grazes_integrated_element(tx, args[points]) || grazes_integrated_element(rx, args[points])) return true;
+        const field_work a = work_of(st, tx);
+        const field_work b = work_of(st, rx);
+        const double work = static_cast<double>(args[points].rows) * (a.per_point + b.per_point);
+        const double longest = std::max(a.longest, b.longest);
+        return work > (threaded ? max_threaded_field_work : max_field_work) && longest < unstorable_samples;
     }
     if (code >= 1000.5 && code < 1029.5) {
         for (std::size_t k = 1; k < args.size(); ++k) {
@@ -289,22 +396,30 @@ std::string run_program(const uint8_t* data, std::size_t size) try {
         std::vector<arg> args{arg(code)};
         for (int k = 0; k < (shape & 0x0f); ++k) args.push_back(read_arg(in, made));
         host.nlhs = (shape >> 4) & 3;
-        if (asks_for_huge_work(st, code, args)) continue;
+        if (asks_for_huge_work(st, code, args, (shape & 0x40) != 0)) continue;
+        // The point loops run on one thread unless the call asks for two: a program always does
+        // the same, as the results of many threads are bit for bit those of one.
+        st.worker_threads = (shape & 0x40) ? 2 : 1;
+        host.clock_step = (shape & 0x80) ? clock_step_s : 0;
 
+        // A call is listed before it runs, so that a hang shows which one.
+        if (trace) {
+            std::fprintf(stderr, "%s%s%s:\n", code_text(code).c_str(), (shape & 0x40) ? ", two threads" : "",
+                         (shape & 0x80) ? ", clock moving" : "");
+            for (std::size_t k = 1; k < args.size(); ++k) {
+                std::fprintf(stderr, "    %s %zu x %zu:", args[k].class_name.c_str(), args[k].rows, args[k].cols);
+                for (std::size_t v = 0; v < args[k].values.size() && v < 12; ++v)
+                    std::fprintf(stderr, " %.6g", args[k].values[v]);
+                std::fprintf(stderr, "%s\n", args[k].values.size() > 12 ? " ..." : "");
+            }
+        }
         const auto began = std::chrono::steady_clock::now();
         const bool ok = host.call(st, args);
         if (trace) {
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-            std::fprintf(stderr, "%s (%.3f s, %d bytes in use): %s\n", code_text(code).c_str(), took.count(),
-                         static_cast<int>(st.bytes_in_use), ok ? "done" : host.error.c_str());
-            for (std::size_t k = 1; k < args.size(); ++k)
-                std::fprintf(stderr, "    %s %zu x %zu%s%.6g\n", args[k].class_name.c_str(), args[k].rows,
-                             args[k].cols, args[k].values.empty() ? "" : ", first ",
-                             args[k].values.empty() ? 0.0 : args[k].values[0]);
+            std::fprintf(stderr, "  (%.3f s, %d bytes in use): %s\n", took.count(), static_cast<int>(st.bytes_in_use),
+                         ok ? "done" : host.error.c_str());
         }
-        // The point loops run on one thread here, so that a program always does the same; the
-        // loops on many threads are checked by their own tests and under ThreadSanitizer.
-        st.worker_threads = 1;
         host.take();
         if (!ok && host.error.empty()) return broken("a failed call names its error", code_text(code));
         // A constructor's result is the handle of its new aperture.

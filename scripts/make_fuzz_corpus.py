@@ -17,8 +17,11 @@ CODES = [1001, 1002, 1003, 1004, 1005, 1010, 1011, 1012, 1013, 1014, 1020, 1021,
          0, 1000, 1064, 4004, 5003, 2001, -1001, 1000.5, 5001.4]
 
 
-def call(code, *args, nlhs=1):
-    return bytes([CODES.index(code), (nlhs << 4) | len(args)]) + b"".join(args)
+def call(code, *args, nlhs=1, threads=False, clock=False):
+    """One call; `threads` runs its point loops on two threads, `clock` moves the host's clock
+    at every reading (the shape bits 6 and 7)."""
+    shape = (nlhs << 4) | len(args) | (0x40 if threads else 0) | (0x80 if clock else 0)
+    return bytes([CODES.index(code), shape]) + b"".join(args)
 
 
 def num(x):
@@ -100,6 +103,73 @@ SETTINGS = {
     "calc_scat_all": call(4007, T, T, POINTS, mat([[1], [2], [0.5]]), num(2), nlhs=2),
 }
 
+# Fields of the numerically integrated elements: triangles and bounding-line elements, made by
+# conversion and given directly, with every calculation, the time lines of focus and
+# apodization, accurate timing and attenuation. Then the point loops on two threads (eight
+# points and more share them) and the progress lines of a long calculation.
+POINTS8 = mat([[0.001 * (k - 4), 0.0005 * (k % 3), 0.02 + 0.003 * k] for k in range(8)])
+AMPS8 = mat([[1 + 0.1 * k] for k in range(8)])
+TRIANGLE_ROWS = [[1, -1e-3, -1e-3, 0, 1e-3, -1e-3, 0, 1e-3, 1e-3, 0, 1],
+                 [1, -1e-3, -1e-3, 0, 1e-3, 1e-3, 0, -1e-3, 1e-3, 0, 0.8]]
+# A 2 mm square bounded by y = -1 mm (region above), y = 1 mm (below), x = -1 mm (right of it)
+# and x = 1 mm (left of it): element number, line element, slope, vertical, intercept, side.
+SQUARE_LINES = [[1, 1, 0, 0, -1e-3, 1], [1, 1, 0, 0, 1e-3, 0], [1, 1, 0, 1, -1e-3, 0], [1, 1, 0, 1, 1e-3, 1]]
+INTEGRATED = {
+    "tri_converted": LINEAR + call(1030, T),
+    "lines_converted": LINEAR + call(1031, T),
+    "xdc_triangles": call(1023, mat(TRIANGLE_ROWS), mat([[0, 0, 0]]), FOCUS),
+    "xdc_lines": call(1022, mat(SQUARE_LINES), mat([[0, 0, 0]]), FOCUS),
+}
+CALCS = {
+    "calc_h": call(4001, T, POINTS, nlhs=2),
+    "calc_hp": call(1050, T, PULSE) + call(1051, T, PULSE) + call(4002, T, POINTS, nlhs=2),
+    "calc_hhp": call(4003, T, T, POINTS, nlhs=2),
+    "calc_scat": call(4005, T, T, POINTS, mat([[1], [2], [0.5]]), nlhs=2),
+    "calc_scat_multi": call(4006, T, T, POINTS, mat([[1], [2], [0.5]]), nlhs=2),
+    "calc_scat_all": call(4007, T, T, POINTS, mat([[1], [2], [0.5]]), num(2), nlhs=2),
+}
+ATTENUATION = (call(5050, text("use_att"), num(1)) + call(5050, text("att"), num(50)) +
+               call(5050, text("freq_att"), num(5e-5)) + call(5050, text("att_f0"), num(3e6)))
+# The converted arrays have 32 triangles or 16 line elements: the calculations of two
+# apertures take them at one point, within the fuzz programs' bound on a call's work.
+ONE_POINT = {
+    "calc_hhp": call(4003, T, T, mat([[0.002, 0, 0.04]]), nlhs=2),
+    "calc_scat": call(4005, T, T, mat([[0.002, 0, 0.04]]), mat([[2]]), nlhs=2),
+    "calc_scat_multi": call(4006, T, T, mat([[0.002, 0, 0.04]]), mat([[2]]), nlhs=2),
+    "calc_scat_all": call(4007, T, T, mat([[0.002, 0, 0.04]]), mat([[2]]), num(2), nlhs=2),
+}
+FIELDS = {f"{a}_{c}": aperture + (ONE_POINT.get(c, calc) if a.endswith("converted") else calc)
+          for a, aperture in INTEGRATED.items() for c, calc in CALCS.items()}
+FIELDS.update({
+    "xdc_triangles_old": call(1020, mat([TRIANGLE_ROWS[0][1:10]]), mat([[1]]), mat([[0, 0, 0]]), num(1))
+                         + call(4001, T, POINTS, nlhs=2),
+    "tri_time_lines": INTEGRATED["tri_converted"] + SETTINGS["xdc_apodization"] + SETTINGS["xdc_focus"]
+                      + call(4002, T, POINTS, nlhs=2),
+    "lines_time_lines": INTEGRATED["lines_converted"] + SETTINGS["xdc_times_focus"] + SETTINGS["ele_apodization"]
+                        + SETTINGS["ele_delay"] + SETTINGS["ele_waveform"] + call(4002, T, POINTS, nlhs=2),
+    "tri_accurate_time": call(5050, text("accurate_time_calc"), num(1)) + INTEGRATED["tri_converted"]
+                         + ONE_POINT["calc_hhp"],
+    "lines_attenuation": ATTENUATION + INTEGRATED["lines_converted"] + call(4002, T, POINTS, nlhs=2),
+    "tri_attenuation_scat": ATTENUATION + INTEGRATED["xdc_triangles"]
+                            + call(4005, T, T, POINTS, mat([[1], [2], [0.5]]), nlhs=2),
+    "soft_baffle_near": LINEAR + call(1066, T, num(1)) + call(5050, text("accurate_time_calc"), num(1))
+                        + call(4001, T, mat([[0, 0, 2e-4], [0.003, 0, 1e-3]]), nlhs=2),
+    "threads_tri_calc_h": INTEGRATED["xdc_triangles"] + call(4001, T, POINTS8, nlhs=2, threads=True),
+    "threads_lines_calc_hp": INTEGRATED["xdc_lines"] + call(4002, T, POINTS8, nlhs=2, threads=True),
+    "threads_calc_h": LINEAR + call(4001, T, POINTS8, nlhs=2, threads=True),
+    "threads_calc_hp": LINEAR + call(1050, T, PULSE) + call(4002, T, POINTS8, nlhs=2, threads=True),
+    "threads_calc_hhp_att": ATTENUATION + LINEAR + call(4003, T, T, POINTS8, nlhs=2, threads=True),
+    "threads_calc_scat": LINEAR + call(4005, T, T, POINTS8, AMPS8, nlhs=2, threads=True),
+    "threads_calc_scat_att": ATTENUATION + LINEAR + call(4005, T, T, POINTS8, AMPS8, nlhs=2, threads=True),
+    "threads_calc_scat_multi": LINEAR + call(4006, T, T, POINTS8, AMPS8, nlhs=2, threads=True),
+    "threads_calc_scat_multi_att": ATTENUATION + LINEAR + call(4006, T, T, POINTS8, AMPS8, nlhs=2, threads=True),
+    "threads_calc_scat_all": LINEAR + call(4007, T, T, POINTS8, AMPS8, num(2), nlhs=2, threads=True),
+    "progress_calc_h": call(5050, text("show_times"), num(1)) + LINEAR
+                       + call(4001, T, POINTS8, nlhs=2, clock=True),
+    "progress_calc_scat_multi": call(5050, text("show_times"), num(1)) + LINEAR
+                                + call(4006, T, T, POINTS8, AMPS8, nlhs=2, threads=True, clock=True),
+})
+
 GENERAL = {
     "ekvara_end_init": call(5002) + call(5001, num(-1)),
     "ekvara_debug": call(5010, num(1)) + LINEAR + call(4001, handle(0), POINTS),
@@ -135,7 +205,7 @@ def main():
         (seeds / f"{name}.bin").write_bytes(program + call(4001, handle(0), POINTS))
     for name, program in SETTINGS.items():
         (seeds / f"{name}.bin").write_bytes(LINEAR + program)
-    for name, program in GENERAL.items():
+    for name, program in {**GENERAL, **FIELDS}.items():
         (seeds / f"{name}.bin").write_bytes(program)
     findings = root / "findings"
     findings.mkdir(exist_ok=True)

@@ -233,65 +233,116 @@ double span_of(const std::vector<point3>& corners) {
     return span;
 }
 
+// Field point k of an n x 3 (or wider) matrix.
+point3 point_of(const arg& points, std::size_t k) {
+    return {points.values[k], points.values[k + points.rows], points.values[k + 2 * points.rows]};
+}
+
 // The work of a field call, in about microseconds of the instrumented build: every element
 // response spans the element's path difference, span * fs / c samples. A rectangle sample and
 // its share of the convolutions cost about 0.2 us; triangles and line elements integrate every
 // sample numerically (Romberg sums of angle evaluations), about 0.5 us a triangle sample and
 // 4 us a line-element sample, whose integrand walks the element's bounding lines.
 struct field_work {
-    double per_point = 0.0;  // summed over the elements
+    double total = 0.0;      // summed over the elements and the points
     double longest = 0.0;    // samples of the longest single element response
 };
 
-field_work work_of(const simulator& st, const aperture* ap) {
+// A point in the frame of a line element, whose plane is z = 0 there.
+point3 in_line_frame(const line_element& l, const point3& P) {
+    const double x1 = P.x * l.cos_x - P.z * l.sin_x;
+    const double z1 = P.z * l.cos_x + P.x * l.sin_x;
+    const double y2 = P.y * l.cos_y - z1 * l.sin_y;
+    const double z2 = z1 * l.cos_y + P.y * l.sin_y - l.zc;
+    return {x1, y2, z2};
+}
+
+double line_distance(const bounding_line& b, double x, double y) {
+    return b.vertical ? std::fabs(x - b.x1) : std::fabs(b.slope * x - y + b.intersection) / std::sqrt(b.slope * b.slope + 1);
+}
+
+// A line element's region may be unbounded (a half plane, a strip): its response lasts until
+// the circle has passed the farthest crossing or foot of a bounding line as seen from the point.
+double line_span(const line_element& l, const point3& P) {
+    const point3 q = in_line_frame(l, P);
+    double far = 0.0;
+    for (const point3& c : l.crossings) far = std::max(far, std::hypot(c.x - q.x, c.y - q.y));
+    for (const bounding_line& b : l.lines) far = std::max(far, line_distance(b, q.x, q.y));
+    return far;
+}
+
+field_work work_of(const simulator& st, const aperture* ap, const arg& points) {
     field_work w;
     if (!ap) return w;
     const double per_metre = st.fs / st.c;
-    auto add = [&](double span, double cost_per_sample) {
+    const std::size_t n_points = points.rows;
+    // The line span is an upper bound (every bounding line counts, needed or not), so only the
+    // exact spans of rectangles and triangles tell a response too long to store.
+    auto add = [&](double span, double cost_per_sample, double times, bool exact = true) {
         const double n = span * per_metre;
-        w.per_point += (1 + n) * cost_per_sample;
-        w.longest = std::max(w.longest, n);
+        w.total += times * (1 + n) * cost_per_sample;
+        if (exact) w.longest = std::max(w.longest, n);
     };
+    const bool readable = points.cols >= 3 && points.values.size() >= points.rows * points.cols;
     for (const physical_element& e : ap->physical) {
-        for (const rect_element& r : e.rects) add(std::hypot(r.width, r.height), 0.2);
-        for (const tri_element& t : e.tris) add(span_of({t.corners[0], t.corners[1], t.corners[2]}), 0.5);
-        for (const line_element& l : e.line_elements) add(span_of(l.crossings), 4.0);
+        for (const rect_element& r : e.rects) add(std::hypot(r.width, r.height), 0.2, double(n_points));
+        for (const tri_element& t : e.tris)
+            add(span_of({t.corners[0], t.corners[1], t.corners[2]}), 0.5, double(n_points));
+        for (const line_element& l : e.line_elements) {
+            if (!readable) continue;
+            for (std::size_t k = 0; k < n_points; ++k)
+                add(line_span(l, point_of(points, k)), 4.0, 1.0, false);
+        }
     }
     return w;
 }
 
-// A field point within a hundredth of an element's span of a triangle or line element (its
-// plane, inside the element's bounding box): where the point's projection grazes an edge the
-// Romberg sums do not converge, and each sample takes thousands of evaluations (tens of
-// milliseconds a point optimised, seconds instrumented). Such fields are left out.
+// Numerically integrated elements have two kinds of field points where the Romberg sums do not
+// converge and every sample takes thousands of evaluations (tens of milliseconds a point
+// optimised, seconds instrumented): points within a hundredth of the element's span of its
+// surface, and points whose projection onto the element's plane lies just off the line of an
+// edge (within a thousandth of the span, the sub-triangle over it a sliver). Fields at such
+// points are left out; a projection exactly on an edge line is made, as it is caught as empty.
 bool near_box(double x, double y, double z, double lo_x, double hi_x, double lo_y, double hi_y, double lo_z,
               double hi_z, double margin) {
     return x >= lo_x - margin && x <= hi_x + margin && y >= lo_y - margin && y <= hi_y + margin &&
            z >= lo_z - margin && z <= hi_z + margin;
 }
 
+bool just_off(double d, double span) { return d != 0.0 && d < 1e-3 * span; }
+
+point3 minus(const point3& a, const point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+point3 cross(const point3& a, const point3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(const point3& a, const point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
 bool grazes_triangle(const tri_element& t, const point3& P) {
-    const point3& a = t.corners[0];
-    const point3& b = t.corners[1];
-    const point3& c = t.corners[2];
-    const double margin = 0.01 * span_of({a, b, c});
-    const point3 u{b.x - a.x, b.y - a.y, b.z - a.z};
-    const point3 v{c.x - a.x, c.y - a.y, c.z - a.z};
-    const point3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-    const double area = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    const double h = area > 0 ? std::fabs(n.x * (P.x - a.x) + n.y * (P.y - a.y) + n.z * (P.z - a.z)) / area : 0.0;
-    return h <= margin && near_box(P.x, P.y, P.z, std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}),
-                                   std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}),
-                                   std::min({a.z, b.z, c.z}), std::max({a.z, b.z, c.z}), margin);
+    const point3* p = t.corners;
+    const double span = span_of({p[0], p[1], p[2]});
+    const double margin = 0.01 * span;
+    const point3 n = cross(minus(p[1], p[0]), minus(p[2], p[0]));
+    const double area = std::sqrt(dot(n, n));
+    if (!(area > 0)) return false;
+    const double h = std::fabs(dot(n, minus(P, p[0]))) / area;
+    if (h <= margin && near_box(P.x, P.y, P.z, std::min({p[0].x, p[1].x, p[2].x}), std::max({p[0].x, p[1].x, p[2].x}),
+                                std::min({p[0].y, p[1].y, p[2].y}), std::max({p[0].y, p[1].y, p[2].y}),
+                                std::min({p[0].z, p[1].z, p[2].z}), std::max({p[0].z, p[1].z, p[2].z}), margin))
+        return true;
+    // The in-plane distance of the projection from each edge line: along n x edge.
+    for (int k = 0; k < 3; ++k) {
+        const point3 m = cross(n, minus(p[(k + 1) % 3], p[k]));
+        const double len = std::sqrt(dot(m, m));
+        if (len > 0 && just_off(std::fabs(dot(m, minus(P, p[k]))) / len, span)) return true;
+    }
+    return false;
 }
 
 // A line element lies in the plane z = zc of its own rotated frame, its corners the crossings.
 bool grazes_line_element(const line_element& l, const point3& P) {
     if (l.crossings.empty()) return false;
-    const double x1 = P.x * l.cos_x - P.z * l.sin_x;
-    const double z1 = P.z * l.cos_x + P.x * l.sin_x;
-    const double y2 = P.y * l.cos_y - z1 * l.sin_y;
-    const double z2 = z1 * l.cos_y + P.y * l.sin_y - l.zc;
+    const point3 q = in_line_frame(l, P);
+    const double x1 = q.x, y2 = q.y, z2 = q.z;
     double lo_x = l.crossings[0].x, hi_x = lo_x, lo_y = l.crossings[0].y, hi_y = lo_y;
     for (const point3& q : l.crossings) {
         lo_x = std::min(lo_x, q.x);
@@ -299,15 +350,18 @@ bool grazes_line_element(const line_element& l, const point3& P) {
         lo_y = std::min(lo_y, q.y);
         hi_y = std::max(hi_y, q.y);
     }
-    const double margin = 0.01 * span_of(l.crossings);
-    return near_box(x1, y2, z2, lo_x, hi_x, lo_y, hi_y, 0.0, 0.0, margin);
+    const double span = span_of(l.crossings);
+    if (near_box(x1, y2, z2, lo_x, hi_x, lo_y, hi_y, 0.0, 0.0, 0.01 * span)) return true;
+    for (const bounding_line& b : l.lines)
+        if (just_off(line_distance(b, x1, y2), span)) return true;
+    return false;
 }
 
 bool grazes_integrated_element(const aperture* ap, const arg& points) {
     if (!ap || !(ap->has_tri || ap->has_lines) || points.cols < 3 || points.values.size() < points.rows * points.cols)
         return false;
     for (std::size_t k = 0; k < points.rows; ++k) {
-        const point3 P{points.values[k], points.values[k + points.rows], points.values[k + 2 * points.rows]};
+        const point3 P = point_of(points, k);
         for (const physical_element& e : ap->physical) {
             for (const tri_element& t : e.tris)
                 if (grazes_triangle(t, P)) return true;
@@ -340,9 +394,9 @@ bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>
         const aperture* rx = two ? aperture_of(st, args, 2) : nullptr;
         if (all_pairs && (slow_all_pairs(tx) || slow_all_pairs(rx))) return true;
         if (grazes_integrated_element(tx, args[points]) || grazes_integrated_element(rx, args[points])) return true;
-        const field_work a = work_of(st, tx);
-        const field_work b = work_of(st, rx);
-        const double work = static_cast<double>(args[points].rows) * (a.per_point + b.per_point);
+        const field_work a = work_of(st, tx, args[points]);
+        const field_work b = work_of(st, rx, args[points]);
+        const double work = a.total + b.total;
         const double longest = std::max(a.longest, b.longest);
         return work > (threaded ? max_threaded_field_work : max_field_work) && longest < unstorable_samples;
     }
@@ -408,7 +462,7 @@ std::string run_program(const uint8_t* data, std::size_t size) try {
                          (shape & 0x80) ? ", clock moving" : "");
             for (std::size_t k = 1; k < args.size(); ++k) {
                 std::fprintf(stderr, "    %s %zu x %zu:", args[k].class_name.c_str(), args[k].rows, args[k].cols);
-                for (std::size_t v = 0; v < args[k].values.size() && v < 12; ++v)
+                for (std::size_t v = 0; v < args[k].values.size() && v < 40; ++v)
                     std::fprintf(stderr, " %.6g", args[k].values[v]);
                 std::fprintf(stderr, "%s\n", args[k].values.size() > 12 ? " ..." : "");
             }

@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <map>
 #include <limits>
+#include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -105,9 +106,12 @@ struct oct_host : ekvara::host {
     }
 
     // Result `slot` as a new Octave matrix, zero-filled or with its values left for the
-    // command to write (a fresh Octave array is not initialised). A slot the caller did not
-    // ask for gets scratch storage. A size beyond what Octave can give ends the command with the
-    // module's allocation error, whichever way Octave reports its failure.
+    // command to write. Octave's own constructors set every element of a new array, on this
+    // thread, before the command could start, which for a result of tens of megabytes costs
+    // as much as the calculation on all cores; an unfilled result is therefore storage of
+    // Octave's allocator handed to the array, which frees it as its own. A slot the caller did
+    // not ask for gets scratch storage. A size beyond what Octave can give ends the command
+    // with the module's allocation error, whichever way Octave reports its failure.
     double* make_result(int slot, std::size_t rows, std::size_t cols, bool zeroed) {
         constexpr std::size_t most =
             static_cast<std::size_t>(std::numeric_limits<octave_idx_type>::max()) / sizeof(double);
@@ -119,7 +123,7 @@ struct oct_host : ekvara::host {
             results[k] = Matrix();
             made[k] = 0;
             try {
-                results[k] = zeroed ? Matrix(m, n, 0.0) : Matrix(dim_vector(m, n));
+                results[k] = zeroed ? Matrix(m, n, 0.0) : unfilled_matrix(m, n);
             } catch (const octave::execution_exception&) {
                 throw std::bad_alloc();
             }
@@ -129,6 +133,20 @@ struct oct_host : ekvara::host {
         std::vector<double>& store = scratch[slot];
         store.assign(rows * cols, 0.0);
         return store.data();
+    }
+
+    static Matrix unfilled_matrix(octave_idx_type m, octave_idx_type n) {
+        std::allocator<double> alloc;
+        const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
+        double* storage = alloc.allocate(count);
+        Array<double> owner;
+        try {
+            owner = Array<double>(storage, dim_vector(m, n));
+        } catch (...) {
+            alloc.deallocate(storage, count);  // not yet Octave's
+            throw;
+        }
+        return Matrix(owner);
     }
 
     // The results of a successful call, up to the first slot the command did not fill.

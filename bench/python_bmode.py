@@ -5,7 +5,8 @@ local cluster of 1, 2 and 4 worker processes whose threads add up to the machine
 (15 on 15 cores: 15; 8 + 7; 4 + 4 + 4 + 3), each cluster twice: with each task's calc_scat
 spread over all cores as by default, and with EKVARA_THREADS=1 in the workers, so that the
 cluster runs as many threads as there are cores. Checks that every cluster image equals the
-one-process image bit for bit and prints seconds, speed-up and the load average.
+one-process image bit for bit and prints seconds and speed-up, and the load average before
+the job.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_bmode.py
 """
@@ -58,7 +59,7 @@ def main():
     started = time.perf_counter()
     reference = ed.calc_scat_lines(lines, points, amplitudes, client=False)
     one_process = time.perf_counter() - started
-    print("%-46s %8.2f s  (load %.1f)" % ("one process", one_process, os.getloadavg()[0]))
+    print("%-46s %8.2f s" % ("one process", one_process))
 
     for environment, label in (({}, "all cores per task"), ({"EKVARA_THREADS": "1"}, "EKVARA_THREADS=1")):
         for workers in (1, 2, 4):
@@ -69,9 +70,9 @@ def main():
                 image = ed.calc_scat_lines(lines, points, amplitudes, client=client)
                 done = time.perf_counter()
             same = all(a[0].tobytes() == b[0].tobytes() and a[1] == b[1] for a, b in zip(image, reference))
-            print("%-46s %8.2f s  (start-up %.2f s)  speed-up %.2f  %s  (load %.1f)"
+            print("%-46s %8.2f s  (start-up %.2f s)  speed-up %.2f  %s"
                   % ("Dask %s threads, %s" % (" + ".join(map(str, threads)), label), done - ready, ready - started,
-                     one_process / (done - ready), "bit for bit" if same else "DIFFERENT", os.getloadavg()[0]))
+                     one_process / (done - ready), "bit for bit" if same else "DIFFERENT"))
 
 
 if __name__ == "__main__":

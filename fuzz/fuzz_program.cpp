@@ -284,6 +284,26 @@ field_work work_of(const simulator& st, const aperture* ap, const arg& points) {
         if (exact) w.longest = std::max(w.longest, n);
     };
     const bool readable = points.cols >= 3 && points.values.size() >= points.rows * points.cols;
+    // The element responses add up to the aperture's response, which spans the aperture: its
+    // accumulation and the convolutions that follow cost like a rectangle response as wide as
+    // the diagonal of the box around the rectangles and triangles (rows set a metre apart by a
+    // kerf span metres even when every element is small).
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    auto enclose = [&](const point3& q) {
+        const double v[3] = {q.x, q.y, q.z};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], v[k]);
+            hi[k] = std::max(hi[k], v[k]);
+        }
+    };
+    for (const physical_element& e : ap->physical) {
+        for (const rect_element& r : e.rects)
+            for (const point3& q : r.corners) enclose(q);
+        for (const tri_element& t : e.tris)
+            for (const point3& q : t.corners) enclose(q);
+    }
+    if (lo[0] <= hi[0]) add(std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]), 0.2, double(n_points), false);
     for (const physical_element& e : ap->physical) {
         for (const rect_element& r : e.rects) add(std::hypot(r.width, r.height), 0.2, double(n_points));
         for (const tri_element& t : e.tris)

@@ -28,22 +28,114 @@ inline void require_finite(double t) {
     if (!std::isfinite(t)) fail_index_out_of_range();
 }
 
-// Break times from the centre's arrival time: the ramps are the arrival-time spreads across
-// width and height, symmetric about t_arr.
-rect_trapezoid normal_trapezoid(const sim_state& st, const rect_element& r, const rect_terms& k) {
-    double a = std::fabs(r.width * k.dir_x / st.c);
-    double b = std::fabs(r.height * k.dir_y / st.c);
-    if (b < a) std::swap(a, b);
-    rect_trapezoid z;
-    z.a = a;
-    z.b = b;
-    z.t1 = k.t_arr - (a + b) / 2;
-    z.t2 = z.t1 + a;
-    z.t3 = z.t1 + b;
-    z.t4 = z.t1 + a + b;
-    require_finite(z.t1);
-    require_finite(z.t4);
-    return z;
+// The rectangle columns of element `el` of `ap`, made the first time the calculation sums it.
+const rect_columns& columns_of(rect_scratch& scratch, const aperture& ap, const physical_element& el) {
+    rect_scratch::aperture_columns* seen = nullptr;
+    for (rect_scratch::aperture_columns& c : scratch.columns)
+        if (c.ap == &ap) seen = &c;
+    if (!seen) {
+        scratch.columns.emplace_back();
+        seen = &scratch.columns.back();
+        seen->ap = &ap;
+        seen->elements.resize(ap.physical.size());
+        seen->made.assign(ap.physical.size(), false);
+    }
+    const std::size_t i = static_cast<std::size_t>(&el - ap.physical.data());
+    rect_columns& c = seen->elements[i];
+    if (!seen->made[i]) {
+        c = rect_columns{};
+        for (const rect_element& r : el.rects) {
+            c.cx.push_back(r.center.x);
+            c.cy.push_back(r.center.y);
+            c.cz.push_back(r.center.z);
+            c.tan_xz.push_back(r.tan_xz);
+            c.tan_yz.push_back(r.tan_yz);
+            c.width.push_back(r.width);
+            c.height.push_back(r.height);
+            c.delay.push_back(r.delay);
+            c.weight.push_back(r.apodization * r.width * r.height);
+        }
+        seen->made[i] = true;
+    }
+    return c;
+}
+
+// Break times from each centre's arrival time: the ramps are the arrival-time spreads across
+// width and height, symmetric about the arrival time t_arr (focusing and own delay included).
+// The direction cosines towards P, corrected for the tilt, divide by the distance, which is
+// stored so that a point at a centre can be reported. A loop without branches, which the
+// compiler runs several rectangles per instruction: every lane does the operations of one
+// rectangle in their written order (no contraction), so the results are the scalar ones.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void normal_trapezoids(const rect_columns& r, const point3& P, double delay, double c,
+                       double* __restrict dist, trapezoid_columns& z) {
+    const std::size_t n = r.cx.size();
+    const double* __restrict cx = r.cx.data();
+    const double* __restrict cy = r.cy.data();
+    const double* __restrict cz = r.cz.data();
+    const double* __restrict tan_xz = r.tan_xz.data();
+    const double* __restrict tan_yz = r.tan_yz.data();
+    const double* __restrict width = r.width.data();
+    const double* __restrict height = r.height.data();
+    const double* __restrict own_delay = r.delay.data();
+    double* __restrict a = z.a.data();
+    double* __restrict b = z.b.data();
+    double* __restrict t1 = z.t1.data();
+    double* __restrict t2 = z.t2.data();
+    double* __restrict t3 = z.t3.data();
+    double* __restrict t4 = z.t4.data();
+    const double px = P.x;
+    const double py = P.y;
+    const double pz = P.z;
+    // The columns are distinct arrays.
+#pragma GCC ivdep
+    for (std::size_t k = 0; k < n; ++k) {
+        const double dx = px - cx[k];
+        const double dy = py - cy[k];
+        const double dz = pz - cz[k];
+        // The sum of squares is never negative: the root sets no error.
+        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double dir_x = dz / d * tan_xz[k] + dx / d;
+        const double dir_y = dz / d * tan_yz[k] + dy / d;
+        const double t_arr = delay + d / c + own_delay[k];
+        const double spread_x = std::fabs(width[k] * dir_x / c);
+        const double spread_y = std::fabs(height[k] * dir_y / c);
+        const double ak = spread_y < spread_x ? spread_y : spread_x;
+        const double bk = spread_y < spread_x ? spread_x : spread_y;
+        const double t1k = t_arr - (ak + bk) / 2;
+        dist[k] = d;
+        a[k] = ak;
+        b[k] = bk;
+        t1[k] = t1k;
+        t2[k] = t1k + ak;
+        t3[k] = t1k + bk;
+        t4[k] = t1k + ak + bk;
+    }
+}
+
+// The break times of one rectangle, and back.
+struct rect_trapezoid {
+    double a = 0.0;
+    double b = 0.0;
+    double t1 = 0.0;
+    double t2 = 0.0;
+    double t3 = 0.0;
+    double t4 = 0.0;
+};
+
+rect_trapezoid trapezoid_at(const trapezoid_columns& z, std::size_t k) {
+    return rect_trapezoid{z.a[k], z.b[k], z.t1[k], z.t2[k], z.t3[k], z.t4[k]};
+}
+
+void store_trapezoid(trapezoid_columns& z, std::size_t k, const rect_trapezoid& t) {
+    z.a[k] = t.a;
+    z.b[k] = t.b;
+    z.t1[k] = t.t1;
+    z.t2[k] = t.t2;
+    z.t3[k] = t.t3;
+    z.t4[k] = t.t4;
 }
 
 // Break times from the sorted arrival times of the four corners: exact for tilted or
@@ -143,12 +235,12 @@ struct element_span {
     int32_t n = 0;
 };
 
-element_span span_of(const sim_state& st, const std::vector<rect_trapezoid>& traps) {
+element_span span_of(const sim_state& st, const trapezoid_columns& z) {
     double t_min = 0.0;
     double t_max = 0.0;
-    for (std::size_t k = 0; k < traps.size(); ++k) {
-        if (k == 0 || traps[k].t1 < t_min) t_min = traps[k].t1;
-        if (k == 0 || traps[k].t4 > t_max) t_max = traps[k].t4;
+    for (std::size_t k = 0; k < z.size(); ++k) {
+        if (k == 0 || z.t1[k] < t_min) t_min = z.t1[k];
+        if (k == 0 || z.t4[k] > t_max) t_max = z.t4[k];
     }
     const double Ts = 1 / st.fs;
     const double ts = std::floor(t_min * st.fs) * Ts;
@@ -161,34 +253,28 @@ element_span span_of(const sim_state& st, const std::vector<rect_trapezoid>& tra
 
 }  // namespace
 
-void rect_point_terms(const sim_state& st, const std::vector<rect_element>& rects, double delay,
-                      const point3& P, std::vector<rect_terms>& out) {
-    out.resize(rects.size());
-    for (std::size_t k = 0; k < rects.size(); ++k) {
-        const rect_element& r = rects[k];
-        const double dist = distance(P, r.center);
-        // The direction cosines divide by the distance: at the centre itself they have no value.
-        if (dist == 0.0) throw host_error(msg::point_at_rect_centre);
-        rect_terms& t = out[k];
-        t.dir_x = (P.z - r.center.z) / dist * r.tan_xz + (P.x - r.center.x) / dist;
-        t.dir_y = (P.z - r.center.z) / dist * r.tan_yz + (P.y - r.center.y) / dist;
-        t.weight = r.apodization * r.width * r.height;
-        t.t_arr = delay + dist / st.c + r.delay;
-    }
-}
-
 signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physical_element& el,
                                  const point3& P, double delay, double apo, bool accurate_timing,
                                  bool apply_own_excitation, rect_scratch& scratch) {
     if (el.rects.empty()) return nullptr;
-    rect_point_terms(st, el.rects, delay, P, scratch.terms);
-
-    std::vector<rect_trapezoid>& traps = scratch.traps;
-    traps.resize(el.rects.size());
-    for (std::size_t k = 0; k < el.rects.size(); ++k)
-        traps[k] = accurate_timing ? accurate_trapezoid(st, el.rects[k], P, delay)
-                                   : normal_trapezoid(st, el.rects[k], scratch.terms[k]);
-    element_span span = span_of(st, traps);
+    const std::size_t n = el.rects.size();
+    const rect_columns& rects = columns_of(scratch, ap, el);
+    trapezoid_columns& z = scratch.traps;
+    z.resize(n);
+    scratch.distances.resize(n);
+    normal_trapezoids(rects, P, delay, st.c, scratch.distances.data(), z);
+    // The direction cosines divide by the distance: at a centre itself they have no value.
+    for (std::size_t k = 0; k < n; ++k)
+        if (scratch.distances[k] == 0.0) throw host_error(msg::point_at_rect_centre);
+    if (accurate_timing) {
+        for (std::size_t k = 0; k < n; ++k) store_trapezoid(z, k, accurate_trapezoid(st, el.rects[k], P, delay));
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            require_finite(z.t1[k]);
+            require_finite(z.t4[k]);
+        }
+    }
+    element_span span = span_of(st, z);
 
     // Where the first sample's path length is positive, every sample's is, and the element
     // signal is as the trapezoids give it. Otherwise the point is close to a rectangle that
@@ -200,11 +286,13 @@ signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physic
     double min_length = 0.0;
     if (!(spreading_length(st, static_cast<int64_t>(span.start) + 1, delay) > 0)) {
         double nearest = 0.0;
-        for (std::size_t k = 0; k < el.rects.size(); ++k) {
-            const double d = span_true_arrival_times(st, el.rects[k], P, delay, traps[k]);
+        for (std::size_t k = 0; k < n; ++k) {
+            rect_trapezoid t = trapezoid_at(z, k);
+            const double d = span_true_arrival_times(st, el.rects[k], P, delay, t);
+            store_trapezoid(z, k, t);
             if (k == 0 || d < nearest) nearest = d;
         }
-        span = span_of(st, traps);
+        span = span_of(st, z);
         min_length = two_pi * (nearest + st.c / st.fs);
     }
 
@@ -214,13 +302,11 @@ signal_ptr element_rect_response(sim_state& st, const aperture& ap, const physic
     // samples are formed one by one as their differences are added, so only its record is kept.
     signal_ptr work = new_signal_record(st, span.n, span.start);
 
-    for (std::size_t k = 0; k < el.rects.size(); ++k) {
-        const rect_trapezoid& z = traps[k];
-        const double weight = scratch.terms[k].weight;
-        if (accurate_timing)
-            add_corner_trapezoid_means(st, z.t1, z.t2, z.t3, z.t4, Ts, weight, *out);
-        else
-            add_trapezoid_means(st, z.a, z.b, z.t1, z.t2, z.t3, z.t4, Ts, weight, *out);
+    if (accurate_timing) {
+        for (std::size_t k = 0; k < n; ++k)
+            add_corner_trapezoid_means(st, z.t1[k], z.t2[k], z.t3[k], z.t4[k], Ts, rects.weight[k], *out);
+    } else {
+        add_trapezoid_means(st, z, rects.weight.data(), Ts, *out);
     }
 
     scale_element_signal(st, ap, P, delay, apo, min_length, *out);

@@ -6,42 +6,35 @@
 
 #include "aperture/aperture.h"
 #include "base/sim_state.h"
+#include "calc/trapezoid.h"
 #include "signal/signal.h"
 
 namespace ekvara {
 
-// What one rectangle looks like from a field point.
-struct rect_terms {
-    double dir_x = 0.0;   // direction cosine towards P across the width, corrected for tilt
-    double dir_y = 0.0;   // the same across the height
-    double weight = 0.0;  // apodization * width * height, m^2
-    double t_arr = 0.0;   // arrival time from the centre, focusing and own delay included, s
-};
-
-// The time trapezoid of one rectangle: ramp durations a <= b and break times t1 ... t4, s.
-struct rect_trapezoid {
-    double a = 0.0;
-    double b = 0.0;
-    double t1 = 0.0;
-    double t2 = 0.0;
-    double t3 = 0.0;
-    double t4 = 0.0;
+// The rectangles of one physical element, one array per quantity, so that their terms at a
+// point are computed several rectangles at a time: centre, slopes, size, own delay, and the
+// weight apodization * width * height (m^2).
+struct rect_columns {
+    std::vector<double> cx, cy, cz, tan_xz, tan_yz, width, height, delay, weight;
 };
 
 // Scratch of the rectangle sums. Kept by the caller from point to point so that the
-// per-point work allocates nothing but its signals; never shared between calculations.
+// per-point work allocates nothing but its signals; never shared between calculations, and
+// so never outliving the apertures it has seen or seeing them change: the rectangle columns
+// of each physical element are made the first time it is summed and kept for the rest of the
+// calculation.
 struct rect_scratch {
     std::vector<double> delays;
     std::vector<double> apods;
-    std::vector<rect_terms> terms;
-    std::vector<rect_trapezoid> traps;
+    struct aperture_columns {
+        const aperture* ap = nullptr;
+        std::vector<rect_columns> elements;  // by physical element
+        std::vector<bool> made;
+    };
+    std::vector<aperture_columns> columns;  // of each aperture summed so far
+    std::vector<double> distances;          // from the point to each rectangle's centre
+    trapezoid_columns traps;
 };
-
-// The terms of every rectangle of `rects` at P with the element's focusing delay (s), into
-// `out` (resized). A point at a rectangle's centre ends the command with
-// "Error: Field point coincides with the centre of a rectangle".
-void rect_point_terms(const sim_state& st, const std::vector<rect_element>& rects, double delay,
-                      const point3& P, std::vector<rect_terms>& out);
 
 // All rectangles of the aperture at P, each physical element delayed and weighted by the
 // time lines; absent when no element contributes.

@@ -10,13 +10,11 @@ namespace ekvara {
 namespace {
 
 // The running integral of the symmetric trapezoid: quadratic ramps of the durations a and b,
-// a straight line between them. A ramp of zero length degenerates the trapezoid into a
-// linear rise (a = 0) or a step (a = b = 0).
+// a straight line between them, with u = 1 / (2 a b) and v = 1 / b (zero for a ramp of zero
+// length). A ramp of zero length degenerates the trapezoid into a linear rise (a = 0) or a
+// step (a = b = 0).
 struct trapezoid_integral {
     double t1, t2, t3, t4, a, u, v;
-    trapezoid_integral(double a_, double b, double t1_, double t2_, double t3_, double t4_)
-        : t1(t1_), t2(t2_), t3(t3_), t4(t4_), a(a_),
-          u((a_ != 0.0 && b != 0.0) ? 1.0 / (2.0 * a_ * b) : 0.0), v((b != 0.0) ? 1.0 / b : 0.0) {}
     double operator()(double t) const {
         if (t < t1) return 0.0;
         if (t < t2) return u * ((t - t1) * (t - t1));
@@ -50,21 +48,24 @@ struct corner_trapezoid_integral {
     }
 };
 
-// Walks the grid from the sample at or before t1 to two samples past t4 and adds the first
-// differences of F into `out`. The grid time is advanced by repeated addition, as the sample
-// times are laid out; as it never decreases and the break times are ordered, the piece that
-// F(t) chooses is the one the grid has reached.
+// The first grid sample of a trapezoid, floor(t1 fs), and its sample count,
+// ceil((t4 - t1) fs + 2), both still as doubles (checked where they are used).
+inline double first_sample(double t1, double fs) { return std::floor(t1 * fs); }
+inline double sample_count(double t1, double t4, double fs) { return std::ceil((t4 - t1) * fs + 2); }
+
+// Walks the grid from sample `first` for `count` samples (to two samples past t4) and adds
+// the first differences of F into `out`. The grid time is advanced by repeated addition, as
+// the sample times are laid out; as it never decreases and the break times are ordered, the
+// piece that F(t) chooses is the one the grid has reached.
 template <typename integral>
-void add_interval_means(const sim_state& st, double t1, double t4, double Ts, double weight,
-                        const integral& F, signal& out) {
-    const int32_t start = sample_index(t1, st.fs);
-    const double n_exact = std::ceil((t4 - t1) * st.fs + 2);
-    if (!fits_int32(n_exact)) fail_index_out_of_range();
-    const int64_t n = static_cast<int64_t>(n_exact);
+void add_interval_means(double first, double count, double t1, double t4, double fs, double Ts,
+                        double weight, const integral& F, signal& out) {
+    if (!fits_int32(first) || !fits_int32(count)) fail_index_out_of_range();
+    const int32_t start = static_cast<int32_t>(first);
+    const int64_t n = static_cast<int64_t>(count);
     const int64_t offset = static_cast<int64_t>(start) - out.start;
     const int64_t j_lo = std::max<int64_t>(0, -offset);
     const int64_t j_hi = std::min<int64_t>(n, static_cast<int64_t>(out.n) - offset);
-    const double fs = st.fs;
     double* y = out.data.data();
     double t = start * Ts;
     double previous = 0.0;
@@ -83,16 +84,66 @@ void add_interval_means(const sim_state& st, double t1, double t4, double Ts, do
     }
 }
 
+// The set-up of every trapezoid's integral, in loops without branches that the compiler runs
+// several trapezoids per instruction: each lane does the same IEEE operations in the same
+// order as one trapezoid alone (no contraction), so the results are those of the scalar code.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void set_up_integrals(trapezoid_columns& z, double fs) {
+    const std::size_t n = z.size();
+    const double* __restrict a = z.a.data();
+    const double* __restrict b = z.b.data();
+    const double* __restrict t1 = z.t1.data();
+    const double* __restrict t4 = z.t4.data();
+    double* __restrict u = z.u.data();
+    double* __restrict v = z.v.data();
+    double* __restrict first = z.first.data();
+    double* __restrict count = z.count.data();
+    // The columns are distinct arrays.
+#pragma GCC ivdep
+    for (std::size_t k = 0; k < n; ++k) {
+        const double uk = 1.0 / (2.0 * a[k] * b[k]);
+        const double vk = 1.0 / b[k];
+        u[k] = (a[k] != 0.0 && b[k] != 0.0) ? uk : 0.0;
+        v[k] = b[k] != 0.0 ? vk : 0.0;
+        first[k] = first_sample(t1[k], fs);
+        count[k] = sample_count(t1[k], t4[k], fs);
+    }
+}
+
 }  // namespace
+
+void trapezoid_columns::resize(std::size_t n) {
+    for (std::vector<double>* c : {&a, &b, &t1, &t2, &t3, &t4, &u, &v, &first, &count}) c->resize(n);
+}
+
+void add_trapezoid_means(const sim_state& st, trapezoid_columns& z, const double* weight, double Ts,
+                         signal& out) {
+    set_up_integrals(z, st.fs);
+    for (std::size_t k = 0; k < z.size(); ++k) {
+        const trapezoid_integral F{z.t1[k], z.t2[k], z.t3[k], z.t4[k], z.a[k], z.u[k], z.v[k]};
+        add_interval_means(z.first[k], z.count[k], z.t1[k], z.t4[k], st.fs, Ts, weight[k], F, out);
+    }
+}
 
 void add_trapezoid_means(const sim_state& st, double a, double b, double t1, double t2, double t3,
                          double t4, double Ts, double weight, signal& out) {
-    add_interval_means(st, t1, t4, Ts, weight, trapezoid_integral(a, b, t1, t2, t3, t4), out);
+    trapezoid_columns z;
+    z.resize(1);
+    z.a[0] = a;
+    z.b[0] = b;
+    z.t1[0] = t1;
+    z.t2[0] = t2;
+    z.t3[0] = t3;
+    z.t4[0] = t4;
+    add_trapezoid_means(st, z, &weight, Ts, out);
 }
 
 void add_corner_trapezoid_means(const sim_state& st, double t1, double t2, double t3, double t4,
                                 double Ts, double weight, signal& out) {
-    add_interval_means(st, t1, t4, Ts, weight, corner_trapezoid_integral(t1, t2, t3, t4), out);
+    add_interval_means(first_sample(t1, st.fs), sample_count(t1, t4, st.fs), t1, t4, st.fs, Ts, weight,
+                       corner_trapezoid_integral(t1, t2, t3, t4), out);
 }
 
 }  // namespace ekvara

@@ -84,6 +84,83 @@ void add_interval_means(double first, double count, double t1, double t4, double
     }
 }
 
+// Four doubles, which the compiler keeps in two SSE2 registers or one AVX register.
+typedef double four_doubles __attribute__((vector_size(32)));
+
+// F of the symmetric trapezoid at four grid times at once: every lane takes the piece that
+// F(t) takes, computed from the same operands in the same order.
+__attribute__((always_inline)) inline void trapezoid_values(const trapezoid_integral& F,
+                                                            const four_doubles& t, four_doubles& out) {
+    const four_doubles zero = {0.0, 0.0, 0.0, 0.0};
+    const four_doubles one = {1.0, 1.0, 1.0, 1.0};
+    const four_doubles from_t1 = t - F.t1;
+    const four_doubles from_t4 = t - F.t4;
+    const four_doubles rise = F.u * (from_t1 * from_t1);
+    const four_doubles plateau = (t - F.t2 + F.a / 2) * F.v;
+    const four_doubles fall = 1 - F.u * (from_t4 * from_t4);
+    four_doubles value = t < F.t4 ? fall : one;
+    value = t < F.t3 ? plateau : value;
+    value = t < F.t2 ? rise : value;
+    out = t < F.t1 ? zero : value;
+}
+
+// add_interval_means for the symmetric trapezoid, four samples at a time. With a finite
+// weight the zeros that the plain loop skips (before t1, after the first sample at or past
+// t4) may as well be added: they leave the samples as they are. Each sample still gets one
+// addition per trapezoid, in trapezoid order. A non-finite weight, or a grid that starts
+// before `out` (rounding at its edge), takes the plain loop.
+__attribute__((always_inline)) inline void add_trapezoid_means_by_four(
+    double first, double count, double fs, double Ts, double weight, const trapezoid_integral& F,
+    signal& out) {
+    if (!fits_int32(first) || !fits_int32(count)) fail_index_out_of_range();
+    const int32_t start = static_cast<int32_t>(first);
+    const int64_t n = static_cast<int64_t>(count);
+    const int64_t offset = static_cast<int64_t>(start) - out.start;
+    const int64_t j_hi = std::min<int64_t>(n, static_cast<int64_t>(out.n) - offset);
+    if (offset < 0 || !std::isfinite(weight)) {
+        add_interval_means(first, count, F.t1, F.t4, fs, Ts, weight, F, out);
+        return;
+    }
+    double* y = out.data.data() + offset;
+    double t = start * Ts;
+    double previous = 0.0;
+    for (int64_t j = 0; j < j_hi; j += 4) {
+        four_doubles times;
+        times[0] = t;
+        times[1] = times[0] + Ts;
+        times[2] = times[1] + Ts;
+        times[3] = times[2] + Ts;
+        t = times[3] + Ts;
+        four_doubles value;
+        trapezoid_values(F, times, value);
+        const four_doubles before = {previous, value[0], value[1], value[2]};
+        const four_doubles add = (value - before) * weight * fs;
+        previous = value[3];
+        if (j + 4 <= j_hi) {
+            y[j] += add[0];
+            y[j + 1] += add[1];
+            y[j + 2] += add[2];
+            y[j + 3] += add[3];
+        } else {
+            for (int64_t l = 0; l < j_hi - j; ++l) y[j + l] += add[l];
+        }
+        // From the first sample at or past t4 on, F stays 1.
+        if (!(times[3] < F.t4)) break;
+    }
+}
+
+// The trapezoids of a batch, in order.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void add_trapezoid_batch(const trapezoid_columns& z, const double* weight, double fs, double Ts,
+                         signal& out) {
+    for (std::size_t k = 0; k < z.size(); ++k) {
+        const trapezoid_integral F{z.t1[k], z.t2[k], z.t3[k], z.t4[k], z.a[k], z.u[k], z.v[k]};
+        add_trapezoid_means_by_four(z.first[k], z.count[k], fs, Ts, weight[k], F, out);
+    }
+}
+
 // The set-up of every trapezoid's integral, in loops without branches that the compiler runs
 // several trapezoids per instruction: each lane does the same IEEE operations in the same
 // order as one trapezoid alone (no contraction), so the results are those of the scalar code.
@@ -121,10 +198,7 @@ void trapezoid_columns::resize(std::size_t n) {
 void add_trapezoid_means(const sim_state& st, trapezoid_columns& z, const double* weight, double Ts,
                          signal& out) {
     set_up_integrals(z, st.fs);
-    for (std::size_t k = 0; k < z.size(); ++k) {
-        const trapezoid_integral F{z.t1[k], z.t2[k], z.t3[k], z.t4[k], z.a[k], z.u[k], z.v[k]};
-        add_interval_means(z.first[k], z.count[k], z.t1[k], z.t4[k], st.fs, Ts, weight[k], F, out);
-    }
+    add_trapezoid_batch(z, weight, st.fs, Ts, out);
 }
 
 void add_trapezoid_means(const sim_state& st, double a, double b, double t1, double t2, double t3,

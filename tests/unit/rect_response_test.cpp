@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -101,6 +102,50 @@ TEST_F(rect_response, interval_means_integrate_to_the_trapezoid) {
             if (lo + static_cast<double>(j) >= std::ceil(r.t1 + r.a + r.b) + 2) {
                 EXPECT_NEAR(F[j], 1.0, 1e-12);
             }
+        }
+    }
+}
+
+// A batch of trapezoids, whose set-up runs several at a time and whose samples are formed
+// four at a time, adds exactly what the trapezoids added one by one do: batches of 1 to 11
+// (tails shorter than a vector), ramps of zero length, negative, zero and non-finite weights,
+// and trapezoids that overlap one another and the signal's edges.
+TEST_F(rect_response, batch_of_trapezoids_adds_what_each_alone_adds) {
+    const double Ts = 1 / st.fs;
+    struct row {
+        double a, b, t1, weight;  // times in samples
+    };
+    const row rows[] = {{0.7, 3.2, 7.0, 1.0},    {0.0, 0.0, 9.3, 2.0},       {0.0, 2.5, 8.7, -0.5},
+                        {1.5, 1.5, 10.2, 0.0},   {0.2, 0.3, 11.95, 3.0},     {2.0, 4.0, -1.4, 1.0},
+                        {0.4, 9.0, 14.1, 1e-300}, {0.1, 0.1, 5.0, -7.0},     {3.0, 3.5, 12.6, 0.25},
+                        {0.0, 1.0, 20.5, 1.5},   {1.1, 2.2, 6.6, INFINITY}};
+    for (std::size_t count = 1; count <= std::size(rows); ++count) {
+        signal batch, alone;
+        for (signal* s : {&batch, &alone}) {
+            s->start = 0;
+            s->n = 30;
+            s->data.assign(30, 0.0);
+        }
+        trapezoid_columns z;
+        z.resize(count);
+        std::vector<double> weights;
+        for (std::size_t k = 0; k < count; ++k) {
+            const row& r = rows[k];
+            const double a = r.a * Ts, b = r.b * Ts, t1 = r.t1 * Ts;
+            z.a[k] = a;
+            z.b[k] = b;
+            z.t1[k] = t1;
+            z.t2[k] = t1 + a;
+            z.t3[k] = t1 + b;
+            z.t4[k] = t1 + a + b;
+            weights.push_back(r.weight);
+            add_trapezoid_means(st, a, b, t1, t1 + a, t1 + b, t1 + a + b, Ts, r.weight, alone);
+        }
+        add_trapezoid_means(st, z, weights.data(), Ts, batch);
+        for (std::size_t j = 0; j < 30; ++j) {
+            // Bit for bit, NaN included.
+            EXPECT_EQ(std::memcmp(&batch.data[j], &alone.data[j], sizeof(double)), 0)
+                << "count " << count << " sample " << j << ": " << batch.data[j] << " vs " << alone.data[j];
         }
     }
 }

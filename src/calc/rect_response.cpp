@@ -66,9 +66,7 @@ const rect_columns& columns_of(rect_scratch& scratch, const aperture& ap, const 
 // stored so that a point at a centre can be reported. A loop without branches, which the
 // compiler runs several rectangles per instruction: every lane does the operations of one
 // rectangle in their written order (no contraction), so the results are the scalar ones.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+EKVARA_AVX2_CLONES
 void normal_trapezoids(const rect_columns& r, const point3& P, double delay, double c,
                        double* __restrict dist, trapezoid_columns& z) {
     const std::size_t n = r.cx.size();
@@ -90,7 +88,9 @@ void normal_trapezoids(const rect_columns& r, const point3& P, double delay, dou
     const double py = P.y;
     const double pz = P.z;
     // The columns are distinct arrays.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC ivdep
+#endif
     for (std::size_t k = 0; k < n; ++k) {
         const double dx = px - cx[k];
         const double dy = py - cy[k];

@@ -150,9 +150,7 @@ __attribute__((always_inline)) inline void add_trapezoid_means_by_four(
 }
 
 // The trapezoids of a batch, in order.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+EKVARA_AVX2_CLONES
 void add_trapezoid_batch(const trapezoid_columns& z, const double* weight, double fs, double Ts,
                          signal& out) {
     for (std::size_t k = 0; k < z.size(); ++k) {
@@ -164,9 +162,7 @@ void add_trapezoid_batch(const trapezoid_columns& z, const double* weight, doubl
 // The set-up of every trapezoid's integral, in loops without branches that the compiler runs
 // several trapezoids per instruction: each lane does the same IEEE operations in the same
 // order as one trapezoid alone (no contraction), so the results are those of the scalar code.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+EKVARA_AVX2_CLONES
 void set_up_integrals(trapezoid_columns& z, double fs) {
     const std::size_t n = z.size();
     const double* __restrict a = z.a.data();
@@ -178,7 +174,9 @@ void set_up_integrals(trapezoid_columns& z, double fs) {
     double* __restrict first = z.first.data();
     double* __restrict count = z.count.data();
     // The columns are distinct arrays.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC ivdep
+#endif
     for (std::size_t k = 0; k < n; ++k) {
         const double uk = 1.0 / (2.0 * a[k] * b[k]);
         const double vk = 1.0 / b[k];

@@ -7,6 +7,15 @@
 #include "base/sim_state.h"
 #include "signal/signal.h"
 
+// The kernels' loops are built for AVX2 as well as for the baseline, and the processor's kind
+// chooses at load time (GCC's function multiversioning). Not under ThreadSanitizer: its
+// runtime is not ready when the loader makes the choice.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define EKVARA_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define EKVARA_AVX2_CLONES
+#endif
+
 namespace ekvara {
 
 // The trapezoid rises from 0 at t1 to 1/b at t2, stays there until t3 and falls to 0 at t4

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/convert.h"
 
@@ -136,14 +137,12 @@ __attribute__((always_inline)) inline void add_trapezoid_means_by_four(
         const four_doubles before = {previous, value[0], value[1], value[2]};
         const four_doubles add = (value - before) * weight * fs;
         previous = value[3];
-        if (j + 4 <= j_hi) {
-            y[j] += add[0];
-            y[j + 1] += add[1];
-            y[j + 2] += add[2];
-            y[j + 3] += add[3];
-        } else {
-            for (int64_t l = 0; l < j_hi - j; ++l) y[j + l] += add[l];
-        }
+        // One sample at a time, so that the next trapezoid reads back what this one wrote.
+        const int64_t left = j_hi - j;
+        y[j] += add[0];
+        if (left > 1) y[j + 1] += add[1];
+        if (left > 2) y[j + 2] += add[2];
+        if (left > 3) y[j + 3] += add[3];
         // From the first sample at or past t4 on, F stays 1.
         if (!(times[3] < F.t4)) break;
     }
@@ -159,31 +158,34 @@ void add_trapezoid_batch(const trapezoid_columns& z, const double* weight, doubl
     }
 }
 
-// The set-up of every trapezoid's integral, in loops without branches that the compiler runs
-// several trapezoids per instruction: each lane does the same IEEE operations in the same
-// order as one trapezoid alone (no contraction), so the results are those of the scalar code.
+// The heights of the ramps' parabolas and of the plateau's line, u = 1 / (2 a b) and v = 1 / b,
+// zero for a ramp of zero length.
+inline double parabola_height(double a, double b) { return (a != 0.0 && b != 0.0) ? 1.0 / (2.0 * a * b) : 0.0; }
+inline double plateau_height(double b) { return b != 0.0 ? 1.0 / b : 0.0; }
+
+// The set-up of every trapezoid's integral; the heights four trapezoids at a time, each lane
+// with the operations of one trapezoid alone: a zero height as 1 / inf.
 EKVARA_AVX2_CLONES
 void set_up_integrals(trapezoid_columns& z, double fs) {
     const std::size_t n = z.size();
-    const double* __restrict a = z.a.data();
-    const double* __restrict b = z.b.data();
-    const double* __restrict t1 = z.t1.data();
-    const double* __restrict t4 = z.t4.data();
-    double* __restrict u = z.u.data();
-    double* __restrict v = z.v.data();
-    double* __restrict first = z.first.data();
-    double* __restrict count = z.count.data();
-    // The columns are distinct arrays.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC ivdep
-#endif
-    for (std::size_t k = 0; k < n; ++k) {
-        const double uk = 1.0 / (2.0 * a[k] * b[k]);
-        const double vk = 1.0 / b[k];
-        u[k] = (a[k] != 0.0 && b[k] != 0.0) ? uk : 0.0;
-        v[k] = b[k] != 0.0 ? vk : 0.0;
-        first[k] = first_sample(t1[k], fs);
-        count[k] = sample_count(t1[k], t4[k], fs);
+    const four_doubles none = {INFINITY, INFINITY, INFINITY, INFINITY};
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        four_doubles a, b;
+        std::memcpy(&a, &z.a[k], sizeof a);
+        std::memcpy(&b, &z.b[k], sizeof b);
+        const four_doubles u = 1.0 / (((a != 0.0) & (b != 0.0)) ? 2.0 * a * b : none);
+        const four_doubles v = 1.0 / (b != 0.0 ? b : none);
+        std::memcpy(&z.u[k], &u, sizeof u);
+        std::memcpy(&z.v[k], &v, sizeof v);
+    }
+    for (; k < n; ++k) {
+        z.u[k] = parabola_height(z.a[k], z.b[k]);
+        z.v[k] = plateau_height(z.b[k]);
+    }
+    for (k = 0; k < n; ++k) {
+        z.first[k] = first_sample(z.t1[k], fs);
+        z.count[k] = sample_count(z.t1[k], z.t4[k], fs);
     }
 }
 

@@ -38,6 +38,7 @@
 
 #include "aperture/simulator.h"
 #include "support/fake_host.h"
+#include "triangle/triangle_response.h"
 
 namespace ekvara::fuzzing {
 namespace {
@@ -331,29 +332,36 @@ bool near_box(double x, double y, double z, double lo_x, double hi_x, double lo_
 
 bool just_off(double d, double span) { return d != 0.0 && d < 1e-3 * span; }
 
-point3 minus(const point3& a, const point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-point3 cross(const point3& a, const point3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(const point3& a, const point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-bool grazes_triangle(const tri_element& t, const point3& P) {
-    const point3* p = t.corners;
-    const double span = span_of({p[0], p[1], p[2]});
-    const double margin = 0.01 * span;
-    const point3 n = cross(minus(p[1], p[0]), minus(p[2], p[0]));
-    const double area = std::sqrt(dot(n, n));
-    if (!(area > 0)) return false;
-    const double h = std::fabs(dot(n, minus(P, p[0]))) / area;
-    if (h <= margin && near_box(P.x, P.y, P.z, std::min({p[0].x, p[1].x, p[2].x}), std::max({p[0].x, p[1].x, p[2].x}),
-                                std::min({p[0].y, p[1].y, p[2].y}), std::max({p[0].y, p[1].y, p[2].y}),
-                                std::min({p[0].z, p[1].z, p[2].z}), std::max({p[0].z, p[1].z, p[2].z}), margin))
-        return true;
-    // The in-plane distance of the projection from each edge line: along n x edge.
+// Measured in the plane frame the kernel integrates in (O, the point's projection, at the
+// origin), so that the rule sees the sub-triangles the kernel sees, also for triangles without
+// area (two corners equal, all three on a line), whose plane only that frame defines, and for
+// corners so far apart that a frame of their own would lose the others' offsets. A triangle
+// whose response from the point outlasts 32-bit sample indices is refused before any
+// integration, so it is made wherever the point lies.
+bool grazes_triangle(const simulator& st, const tri_element& t, const point3& P) {
+    const plane_frame f = triangle_to_plane(t, P);
+    const point3* p = f.p;
+    double near_sq = HUGE_VAL;
+    double far_sq = 0.0;
     for (int k = 0; k < 3; ++k) {
-        const point3 m = cross(n, minus(p[(k + 1) % 3], p[k]));
-        const double len = std::sqrt(dot(m, m));
-        if (len > 0 && just_off(std::fabs(dot(m, minus(P, p[k]))) / len, span)) return true;
+        near_sq = std::min(near_sq, p[k].x * p[k].x + p[k].y * p[k].y);
+        far_sq = std::max(far_sq, p[k].x * p[k].x + p[k].y * p[k].y);
+    }
+    const double shortest_samples = (std::sqrt(far_sq + f.h * f.h) - std::sqrt(near_sq + f.h * f.h)) * st.fs / st.c;
+    if (shortest_samples > 2147483647.0) return false;
+
+    const double span = span_of({t.corners[0], t.corners[1], t.corners[2]});
+    const double margin = 0.01 * span;
+    if (f.h <= margin && near_box(0.0, 0.0, 0.0, std::min({p[0].x, p[1].x, p[2].x}), std::max({p[0].x, p[1].x, p[2].x}),
+                                  std::min({p[0].y, p[1].y, p[2].y}), std::max({p[0].y, p[1].y, p[2].y}), 0.0, 0.0,
+                                  margin))
+        return true;
+    // The distance of O from each edge line.
+    for (int k = 0; k < 3; ++k) {
+        const point3& a = p[k];
+        const point3& b = p[(k + 1) % 3];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        if (len > 0 && just_off(std::fabs(a.x * b.y - a.y * b.x) / len, span)) return true;
     }
     return false;
 }
@@ -377,14 +385,14 @@ bool grazes_line_element(const line_element& l, const point3& P) {
     return false;
 }
 
-bool grazes_integrated_element(const aperture* ap, const arg& points) {
+bool grazes_integrated_element(const simulator& st, const aperture* ap, const arg& points) {
     if (!ap || !(ap->has_tri || ap->has_lines) || points.cols < 3 || points.values.size() < points.rows * points.cols)
         return false;
     for (std::size_t k = 0; k < points.rows; ++k) {
         const point3 P = point_of(points, k);
         for (const physical_element& e : ap->physical) {
             for (const tri_element& t : e.tris)
-                if (grazes_triangle(t, P)) return true;
+                if (grazes_triangle(st, t, P)) return true;
             for (const line_element& l : e.line_elements)
                 if (grazes_line_element(l, P)) return true;
         }
@@ -413,7 +421,8 @@ bool asks_for_huge_work(const simulator& st, double code, const std::vector<arg>
         const aperture* tx = aperture_of(st, args, 1);
         const aperture* rx = two ? aperture_of(st, args, 2) : nullptr;
         if (all_pairs && (slow_all_pairs(tx) || slow_all_pairs(rx))) return true;
-        if (grazes_integrated_element(tx, args[points]) || grazes_integrated_element(rx, args[points])) return true;
+        if (grazes_integrated_element(st, tx, args[points]) || grazes_integrated_element(st, rx, args[points]))
+            return true;
         const field_work a = work_of(st, tx, args[points]);
         const field_work b = work_of(st, rx, args[points]);
         const double work = a.total + b.total;

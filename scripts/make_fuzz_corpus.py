@@ -184,7 +184,10 @@ GENERAL = {
 
 # Minimized programs of what the fuzzer found, kept as regression cases: text read as the
 # character codes of a count and a size (a convex array of 97 x 97 x 97 rectangles, minutes of
-# work), and a complex focus point read by its real part.
+# work), a complex focus point read by its real part, and a triangle with a corner 6.8e38 m
+# away seen from a point 1e-12 m off the line of its near edge (its response, beyond any
+# 32-bit sample index, was taken as that of a 1.1 m sliver, whose integrals never converge:
+# minutes of reports, now refused before any work).
 FINDINGS = {
     "text_as_count": call(1004, text("abc"), num(1e-6), num(6.9e179), text("aaaaaaaaaaaaaaaaaa"),
                           text("aaaaaaaaaaaaaaaaaa"), text("aaaaaaaaaaaaaaaaaa"), text("aaaaaaaaaaaaaaaaaa"),
@@ -192,6 +195,9 @@ FINDINGS = {
     "complex_focus": call(1001, num(8), num(2e-4), num(5e-3), num(5e-5), num(1), num(2),
                           bytes([3 | (5 << 4), 1, 3, 1]) + struct.pack("<3d", 0, 0, 0.04)),
     "char_handle_calc": LINEAR + call(4001, num_as(48, "char"), POINTS, nlhs=2),
+    "far_triangle_corner": call(1023, mat([[1, -1e-3, 6.8056473384191546e38, 0, 1e-3, -1.113843264660459, 0,
+                                             1e-3, 1e-3, 0, 1]]), mat([[0, 0, 0]]), FOCUS)
+                           + call(4001, handle(0), mat([[1e-3 + 1e-12, 9e-3, 17e-3]]), threads=True),
 }
 
 

@@ -129,8 +129,10 @@ double edge_angle(const sim_state& st, const subtriangle_case& k, int kind, doub
     return arg < -1 ? M_PI : 0.0;
 }
 
-signal_ptr subtriangle_response(sim_state& st, double h, const point3 corners[3], int i, int j,
-                                double t_start) {
+subtriangle_plan plan_subtriangle(sim_state& st, double h, const point3 corners[3], int i, int j,
+                                  double t_start) {
+    subtriangle_plan plan;
+    plan.t_start = t_start;
     double ax = corners[i].x;
     double ay = corners[i].y;
     double bx = corners[j].x;
@@ -140,8 +142,10 @@ signal_ptr subtriangle_response(sim_state& st, double h, const point3 corners[3]
     const double a2 = ax * ax + ay * ay;
     const double b2 = bx * bx + by * by;
     if (std::fabs(ax) + std::fabs(bx) < 1e-10 * a2 || std::fabs(ay) + std::fabs(by) < 1e-10 * a2 ||
-        a2 < 1e-60 || b2 < 1e-60)
-        return one_zero_sample(st, t_start);
+        a2 < 1e-60 || b2 < 1e-60) {
+        plan.out = one_zero_sample(st, t_start);
+        return plan;
+    }
 
     // B counter-clockwise from A by at most pi.
     const double alpha_a = angle_0_2pi(ay, ax);
@@ -160,11 +164,13 @@ signal_ptr subtriangle_response(sim_state& st, double h, const point3 corners[3]
     const double a1y = cs * ay - sn * ax;
     const double b1x = cs * bx + sn * by;
     const double b1y = cs * by - sn * bx;
-    if (std::fabs(a1x) + std::fabs(b1x) < 1e-10 * a2 || std::fabs(a1y) + std::fabs(b1y) < 1e-10 * a2)
-        return one_zero_sample(st, t_start);
+    if (std::fabs(a1x) + std::fabs(b1x) < 1e-10 * a2 || std::fabs(a1y) + std::fabs(b1y) < 1e-10 * a2) {
+        plan.out = one_zero_sample(st, t_start);
+        return plan;
+    }
 
     const double c = st.c;
-    subtriangle_case k;
+    subtriangle_case& k = plan.k;
     k.h_sq = h * h;
     k.t0 = h / c;
     k.ta = std::sqrt(a1x * a1x + a1y * a1y + h * h) / c;
@@ -198,8 +204,21 @@ signal_ptr subtriangle_response(sim_state& st, double h, const point3 corners[3]
     const double n_real = std::floor((end - t_start) * fs) + 3;
     if (!fits_int32(n_real) || !fits_int32(std::floor(t_start * fs + 0.5)))
         throw host_error(msg::index_out_of_range);
-    const int32_t n = static_cast<int32_t>(n_real);
-    signal_ptr out = new_signal(st, n, static_cast<int32_t>(std::floor(t_start * fs + 0.5)));
+    plan.out = new_signal(st, static_cast<int32_t>(n_real), static_cast<int32_t>(std::floor(t_start * fs + 0.5)));
+    plan.integrate = true;
+    return plan;
+}
+
+signal_ptr integrate_subtriangle(sim_state& st, subtriangle_plan plan) {
+    if (!plan.integrate) return std::move(plan.out);
+    const subtriangle_case& k = plan.k;
+    phase_span phases[3];
+    const int n_phases = phases_of(k, phases);
+    const double fs = st.fs;
+    const double c = st.c;
+    const double t_start = plan.t_start;
+    signal_ptr out = std::move(plan.out);
+    const int32_t n = out->n;
     double* phi_at = out->data.data();
 
     // Phi is sampled at the interval edges T = t_start - Ts/2 + k Ts. By the arithmetic at most
@@ -244,6 +263,11 @@ signal_ptr subtriangle_response(sim_state& st, double h, const point3 corners[3]
     // Means over the sample intervals; the last sample keeps the final Phi.
     for (int32_t s = 0; s + 1 < n; ++s) phi_at[s] = (phi_at[s + 1] - phi_at[s]) * fs;
     return out;
+}
+
+signal_ptr subtriangle_response(sim_state& st, double h, const point3 corners[3], int i, int j,
+                                double t_start) {
+    return integrate_subtriangle(st, plan_subtriangle(st, h, corners, i, j, t_start));
 }
 
 }  // namespace ekvara

@@ -35,6 +35,24 @@ struct subtriangle_case {
 // than 1e-10 they are reported through the print channel first.
 double edge_angle(const sim_state& st, const subtriangle_case& k, int kind, double t);
 
+// A sub-triangle made ready for its integration: its case and its zeroed storage. A degenerate
+// pair holds its one zero sample and needs no integration.
+struct subtriangle_plan {
+    signal_ptr out;
+    subtriangle_case k;
+    double t_start = 0.0;    // s
+    bool integrate = false;  // false for a degenerate pair
+};
+
+// The first half of subtriangle_response: the degeneracy test, the case and the storage of the
+// response, with its errors, but no integration. A triangle plans all three sub-triangles before
+// it integrates any, so that a response it cannot store is refused before the work.
+subtriangle_plan plan_subtriangle(sim_state& st, double h, const point3 corners[3], int i, int j,
+                                  double t_start);
+
+// The second half: the running integral on the grid and its sample means, in the storage.
+signal_ptr integrate_subtriangle(sim_state& st, subtriangle_plan plan);
+
 // The response of the sub-triangle of O with corners i and j (x and y of the plane frame) at
 // height h (m), on the grid from t_start (s, a sample time). A degenerate pair (a corner at O,
 // both corners on one axis through O) gives one zero sample at trunc(t_start fs). The last

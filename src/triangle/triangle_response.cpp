@@ -6,6 +6,7 @@
 // the two through p1 are the triangle plus the one over p0-p2.
 #include "triangle/triangle_response.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -220,10 +221,22 @@ signal_ptr triangle_response(sim_state& st, const point3& P, const tri_element& 
     const double shift = std::floor(t_d * st.fs);
     const double t_start = triangle_start_time(st, f.h, f.p, front, outside, t_d);
     if (!fits_int32(shift) || !std::isfinite(t_start)) throw host_error(msg::index_out_of_range);
+    // The response lasts until the arrival from the farthest corner. A response longer than
+    // 32-bit sample indices reach is refused here, before any sub-triangle is integrated: the
+    // sub-triangles cannot always tell it themselves, since against a corner that far the
+    // offsets of the others can vanish in the plane frame and leave the two sub-triangles at
+    // it looking empty, which would drop the corner from the result.
+    const double far_sq = std::max({norm_sq(f.p[0]), norm_sq(f.p[1]), norm_sq(f.p[2])});
+    const double t_end = std::sqrt(far_sq + f.h * f.h) / st.c;
+    if (!fits_int32(std::floor((t_end - t_start) * st.fs) + 3)) throw host_error(msg::index_out_of_range);
 
-    signal_ptr e01 = subtriangle_response(st, f.h, f.p, 0, 1, t_start);
-    signal_ptr e12 = subtriangle_response(st, f.h, f.p, 1, 2, t_start);
-    signal_ptr e02 = subtriangle_response(st, f.h, f.p, 0, 2, t_start);
+    // The storage of all three sub-triangles is had before any of them is integrated.
+    subtriangle_plan p01 = plan_subtriangle(st, f.h, f.p, 0, 1, t_start);
+    subtriangle_plan p12 = plan_subtriangle(st, f.h, f.p, 1, 2, t_start);
+    subtriangle_plan p02 = plan_subtriangle(st, f.h, f.p, 0, 2, t_start);
+    signal_ptr e01 = integrate_subtriangle(st, std::move(p01));
+    signal_ptr e12 = integrate_subtriangle(st, std::move(p12));
+    signal_ptr e02 = integrate_subtriangle(st, std::move(p02));
     if (outside) {
         // The sub-triangle over p0-p2 minus the two over the edges at p1 when p1 faces O, and
         // the other way round when it faces away.

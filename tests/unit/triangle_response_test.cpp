@@ -305,6 +305,19 @@ TEST_F(triangle_response, any_number_of_threads_gives_the_one_thread_result_and_
     }
 }
 
+// A corner 6.8e38 m away: its response would outlast any 32-bit sample index, yet in the plane
+// frame the millimetre offsets of the other corners vanish against it, so that the sub-triangles
+// at it look empty. The point lies 1e-12 m off the line of the near edge, where the 1.1 m
+// sliver over it never converges (a report per sample, minutes of work). The response is
+// refused with the index error before any integration: nothing is printed.
+TEST_F(triangle_response, response_beyond_32_bit_sample_indices_is_refused_before_any_work) {
+    const int32_t far = triangles({{point3{-1 * mm, 6.8056473384191546e38, 0}, point3{1 * mm, -1.113843264660459, 0},
+                                    point3{1 * mm, 1 * mm, 0}}});
+    EXPECT_FALSE(h.call(st, {4001.0, double(far), field_points({{1 * mm + 1e-12, 9 * mm, 17 * mm}})}));
+    EXPECT_EQ(h.error, "Error: Time or sample index out of range in field calculation");
+    EXPECT_EQ(h.take(), "");
+}
+
 // One sub-triangle on its own: the degenerate pairs, the constant whole-arc phase and the
 // undifferenced last sample.
 TEST(subtriangle, degenerate_pairs_whole_arc_and_last_sample) {

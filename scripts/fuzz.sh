@@ -49,8 +49,10 @@ CXX=clang++ cmake -S "$root" -B "$cov" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEKVAR
   -DEKVARA_FUZZ_COVERAGE=ON > /dev/null
 cmake --build "$cov" -j"$cores" --target ekvara_fuzz
 rm -f "$cov"/*.profraw
-(cd "$cov" && LLVM_PROFILE_FILE="$cov/replay-%p.profraw" ./ekvara_fuzz -runs=0 \
-   "$build/corpus" "$root/fuzz/seeds" "$root/fuzz/findings" > /dev/null 2>&1)
+# The programs are replayed on all the run's processes, 64 to a process, each process writing a
+# profile of its own: one process alone takes minutes over a long run's corpus.
+find "$build/corpus" "$root/fuzz/seeds" "$root/fuzz/findings" -type f | \
+  (cd "$cov" && LLVM_PROFILE_FILE="$cov/replay-%p.profraw" xargs -P "$jobs" -n 64 ./ekvara_fuzz > /dev/null 2>&1)
 llvm-profdata merge -sparse "$cov"/*.profraw -o "$cov/corpus.profdata"
 # The TOTAL row: regions, functions, lines (count, missed, cover) and branches of src/.
 llvm-cov report "$cov/ekvara_fuzz" -instr-profile="$cov/corpus.profdata" "$root/src" | tail -n 3

@@ -7,6 +7,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "base/args.h"
 #include "base/messages.h"
 #include "calc/parallel_points.h"
@@ -47,10 +51,31 @@ void fill_column(double* col, std::size_t rows, const signal* s, int64_t s_min) 
     std::fill(col + end, col + rows, 0.0);
 }
 
+// Asks the system to back the whole 2 MB stretches of a fresh result with large pages. The
+// result's memory is new to the process at every call (the allocator maps a block this size
+// afresh), and each of its 4 kB pages costs a fault, with locks of the process's memory map,
+// when a thread first writes it: 15,500 faults for a 63 MB result, which on many threads
+// queue for each other. A large page is one fault per 2 MB. The advice concerns only this
+// block and ends with it; where the system has no large pages, or keeps them for no one, it
+// changes nothing.
+void advise_large_pages(double* out, std::size_t values) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(out);
+    const std::uintptr_t end = begin + values * sizeof(double);
+    const std::uintptr_t first = (begin + large - 1) & ~(large - 1);
+    const std::uintptr_t last = end & ~(large - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)out;
+    (void)values;
+#endif
+}
+
 }  // namespace
 
 void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double fs_first,
-                        point_workers* team) {
+                        point_workers* team, const std::vector<int>* makers) {
     // The common sample axis runs from the earliest start to the latest end; one zero row
     // beyond the latest end is part of the layout.
     int64_t s_min = std::numeric_limits<int64_t>::max();
@@ -74,6 +99,7 @@ void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double 
     const int64_t per_block = static_cast<int64_t>(std::max<std::size_t>(1, (std::size_t{2} << 20) / column_bytes));
     const int64_t blocks = (count + per_block - 1) / per_block;
     double* out = st.io->create_unfilled_result(0, rows, columns.size());
+    advise_large_pages(out, rows * columns.size());
     const auto write_block = [&](int64_t b) {
         const int64_t end = std::min(count, (b + 1) * per_block);
         for (int64_t j = b * per_block; j < end; ++j) {
@@ -90,15 +116,27 @@ void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double 
     // address translations, so it is done once, between two loops.)
     const bool give_back = held > 0.1 * static_cast<double>(rows) * static_cast<double>(count);
     const int64_t half = give_back ? blocks / 2 : blocks;
-    // The columns written are released on this thread, in column order: threads releasing
-    // storage that other threads allocated would queue for the allocator's locks.
+    // The columns written are released by the threads that made them, each into its own part
+    // of the allocator: a thread releasing storage that another thread allocated takes that
+    // thread's allocator lock, and one thread releasing them all would be a serial tail. The
+    // columns in an accounting (the plain loop's, after a failure part-way) are released on
+    // this thread, in column order.
     const auto write_blocks = [&](int64_t from, int64_t to) {
         if (team != nullptr && to - from > 1)
             for_each_point(*team, to - from, [&](int, int64_t b) { write_block(from + b); });
         else
             for (int64_t b = from; b < to; ++b) write_block(b);
+        const int64_t begin = from * per_block;
         const int64_t end = std::min(count, to * per_block);
-        for (int64_t j = from * per_block; j < end; ++j) columns[static_cast<std::size_t>(j)].reset();
+        if (team != nullptr && makers != nullptr)
+            team->run([&](int w) {
+                for (int64_t j = begin; j < end; ++j) {
+                    if ((*makers)[static_cast<std::size_t>(j)] != w) continue;
+                    signal_ptr& s = columns[static_cast<std::size_t>(j)];
+                    if (s && s->owner == nullptr) s.reset();
+                }
+            });
+        for (int64_t j = begin; j < end; ++j) columns[static_cast<std::size_t>(j)].reset();
     };
 
     write_blocks(0, half);

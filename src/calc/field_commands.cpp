@@ -79,15 +79,17 @@ void settle_columns(sim_state& st, std::vector<signal_ptr>& columns, int64_t don
     take_signals(st, columns, allocated);
 }
 
-// Columns 0 .. total-1 from `column` on the team, reported in point order as they finish.
-// Returns the first point whose calculation failed (total when none did); see settle_columns.
+// Columns 0 .. total-1 from `column` on the team, reported in point order as they finish;
+// makers[i] names the member that made column i. Returns the first point whose calculation
+// failed (total when none did); see settle_columns.
 int64_t parallel_columns(sim_state& st, point_workers& team, std::vector<signal_ptr>& columns,
-                         progress_clock& clock, const point_signal& column) {
+                         std::vector<int>& makers, progress_clock& clock, const point_signal& column) {
     const int64_t total = static_cast<int64_t>(columns.size());
     const point_outcome o = for_each_point(team, total, [&](int w, int64_t i) {
         signal_ptr s = column(*team.states[w], i, team.scratch[w]);
         hand_over(s);
         columns[i] = std::move(s);
+        makers[i] = w;
     }, [&](int64_t i, int64_t) { progress_report(st, clock, i, total); });
     settle_columns(st, columns, o.first_failed, o.allocs_before(o.first_failed));
     return o.first_failed;
@@ -99,9 +101,9 @@ int64_t parallel_columns(sim_state& st, point_workers& team, std::vector<signal_
 // parallel against those read-only spectra, reported in point order as they finish, each
 // after what its response printed. The columns and the final S are those of the plain loop,
 // bit for bit. With `used`, the kept length each point that succeeded was convolved with is
-// noted in it (0 for none). Returns as parallel_columns.
+// noted in it (0 for none). Returns and notes the makers as parallel_columns.
 int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<signal_ptr>& columns,
-                               progress_clock& clock, const signal& pulse, signal_ptr& S,
+                               std::vector<int>& makers, progress_clock& clock, const signal& pulse, signal_ptr& S,
                                const point_signal& response, std::vector<int64_t>* used = nullptr) {
     const int64_t total = static_cast<int64_t>(columns.size());
     std::vector<signal_ptr> d(columns.size());
@@ -131,6 +133,7 @@ int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<s
         d[i].reset();
         hand_over(out);
         columns[i] = std::move(out);
+        makers[i] = w;
     }, [&](int64_t i, int64_t) {
         a.show_printed(st, i);  // what the point's response printed
         progress_report(st, clock, i, total);
@@ -219,9 +222,10 @@ std::unique_ptr<point_workers> point_team(const sim_state& st, int64_t total) {
 void convolved_field(simulator& st, pulse_field_call& c, const point_signal& response, signal_ptr S,
                      std::vector<int64_t>* used) {
     std::vector<signal_ptr> columns(c.points.size());
+    std::vector<int> makers(c.points.size(), 0);
     const int64_t total = static_cast<int64_t>(c.points.size());
     const std::unique_ptr<point_workers> team = point_team(st, total);
-    int64_t j = team ? parallel_pulse_columns(st, *team, columns, c.clock, *c.pulse, S, response, used) : 0;
+    int64_t j = team ? parallel_pulse_columns(st, *team, columns, makers, c.clock, *c.pulse, S, response, used) : 0;
     point_scratch scratch;
     for (; j < total; ++j) {
         signal_ptr d = response(st, j, scratch);
@@ -233,7 +237,7 @@ void convolved_field(simulator& st, pulse_field_call& c, const point_signal& res
     time_used_report(st, c.clock, c.report_blanks);
     c.pulse.reset();
     S.reset();
-    write_field_result(st, columns, first_fs(st, columns), team.get());
+    write_field_result(st, columns, first_fs(st, columns), team.get(), &makers);
 }
 
 }  // namespace
@@ -248,20 +252,21 @@ void cmd_calc_h(simulator& st, const command_args& a) {
     st.calc_kind = 0;
     progress_clock clock = start_progress(st);
     std::vector<signal_ptr> columns(points.size());
+    std::vector<int> makers(points.size(), 0);
     const int64_t total = static_cast<int64_t>(points.size());
     const point_signal column = [&](sim_state& s, int64_t j, point_scratch& scratch) {
         signal_ptr h = point_response(s, ap, points[j], scratch);
         return (s.use_att && h) ? attenuated_response(s, std::move(h)) : std::move(h);
     };
     const std::unique_ptr<point_workers> team = point_team(st, total);
-    int64_t j = team ? parallel_columns(st, *team, columns, clock, column) : 0;
+    int64_t j = team ? parallel_columns(st, *team, columns, makers, clock, column) : 0;
     point_scratch scratch;
     for (; j < total; ++j) {
         columns[j] = column(st, j, scratch);
         progress_report(st, clock, j, total);
     }
     time_used_report(st, clock, 21);
-    write_field_result(st, columns, first_fs(st, columns), team.get());
+    write_field_result(st, columns, first_fs(st, columns), team.get(), &makers);
 }
 
 void cmd_calc_hp(simulator& st, const command_args& a) {
@@ -273,9 +278,10 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
     pulse_field_call c = read_pulse_field(st, a, true);
     signal_ptr S;
     std::vector<signal_ptr> columns(c.points.size());
+    std::vector<int> makers(c.points.size(), 0);
     const int64_t total = static_cast<int64_t>(c.points.size());
     const std::unique_ptr<point_workers> team = point_team(st, total);
-    int64_t j = team ? parallel_pulse_columns(st, *team, columns, c.clock, *c.pulse, S, pulse_field_response(c)) : 0;
+    int64_t j = team ? parallel_pulse_columns(st, *team, columns, makers, c.clock, *c.pulse, S, pulse_field_response(c)) : 0;
     const bool same = c.tx == c.rx;
     point_scratch scratch;
     for (; j < total; ++j) {
@@ -292,7 +298,7 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
     time_used_report(st, c.clock, c.report_blanks);
     c.pulse.reset();
     S.reset();
-    write_field_result(st, columns, first_fs(st, columns), team.get());
+    write_field_result(st, columns, first_fs(st, columns), team.get(), &makers);
 }
 
 void pulse_field_responses(simulator& st, const command_args& a, bool pulse_echo, pulse_responses& out) {
@@ -300,8 +306,9 @@ void pulse_field_responses(simulator& st, const command_args& a, bool pulse_echo
     const int64_t total = static_cast<int64_t>(c.points.size());
     const point_signal response = pulse_field_response(c);
     std::vector<signal_ptr> d(c.points.size());
+    std::vector<int> makers(c.points.size(), 0);
     const std::unique_ptr<point_workers> team = point_team(st, total);
-    int64_t j = team ? parallel_columns(st, *team, d, c.clock, response) : 0;
+    int64_t j = team ? parallel_columns(st, *team, d, makers, c.clock, response) : 0;
     point_scratch scratch;
     for (; j < total; ++j) {
         d[j] = response(st, j, scratch);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -44,6 +45,28 @@ double* print_recorder::create_result(int, std::size_t, std::size_t) {
     throw std::logic_error("a worker state makes no results");
 }
 
+namespace {
+
+// The stack of a helper thread. The point loops go a few calls deep and keep their signals on
+// the heap; the system's default (8 MB) is more than the thread library keeps for reuse once
+// fourteen helpers end, so every team would map fresh stacks and unmap them again, each unmap
+// making every thread of the process flush its address translations.
+constexpr std::size_t helper_stack_bytes = std::size_t{2} << 20;
+
+struct helper_start {
+    point_workers* team;
+    int w;
+};
+
+}  // namespace
+
+void* point_workers::start_helper(void* arg) {
+    const helper_start start = *static_cast<helper_start*>(arg);
+    delete static_cast<helper_start*>(arg);
+    start.team->serve(start.w);
+    return nullptr;
+}
+
 point_workers::point_workers(const sim_state& st, int threads)
     : caller(st), scratch(static_cast<std::size_t>(threads)) {
     for (int w = 0; w < threads; ++w) {
@@ -54,13 +77,20 @@ point_workers::point_workers(const sim_state& st, int threads)
     }
     // A thread the system refuses only leaves more items to the others.
     helpers_.reserve(static_cast<std::size_t>(threads - 1));
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return;
+    pthread_attr_setstacksize(&attr, helper_stack_bytes);
     for (int w = 1; w < threads; ++w) {
-        try {
-            helpers_.emplace_back(&point_workers::serve, this, w);
-        } catch (...) {
+        helper_start* start = new (std::nothrow) helper_start{this, w};
+        pthread_t t;
+        if (start == nullptr) break;
+        if (pthread_create(&t, &attr, &point_workers::start_helper, start) != 0) {
+            delete start;
             break;
         }
+        helpers_.push_back(t);
     }
+    pthread_attr_destroy(&attr);
 }
 
 point_workers::~point_workers() {
@@ -69,7 +99,7 @@ point_workers::~point_workers() {
         stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& t : helpers_) t.join();
+    for (pthread_t t : helpers_) pthread_join(t, nullptr);
 }
 
 void point_workers::serve(int w) {

@@ -13,8 +13,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/host.h"
@@ -62,6 +62,7 @@ struct point_workers {
     void run(const std::function<void(int)>& body);
 
   private:
+    static void* start_helper(void* arg);
     void serve(int w);
 
     std::mutex lock_;
@@ -71,7 +72,7 @@ struct point_workers {
     uint64_t round_ = 0;
     int busy_ = 0;
     bool stopping_ = false;
-    std::vector<std::thread> helpers_;
+    std::vector<pthread_t> helpers_;
 };
 
 // How the items of a loop went.

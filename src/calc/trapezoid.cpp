@@ -106,8 +106,8 @@ __attribute__((always_inline)) inline void trapezoid_values(const trapezoid_inte
 }
 
 // add_interval_means for the symmetric trapezoid, four samples at a time. With a finite
-// weight the zeros that the plain loop skips (before t1, after the first sample at or past
-// t4) may as well be added: they leave the samples as they are. Each sample still gets one
+// weight the zeros that the plain loop skips after the first sample at or past t4 may as well
+// be added: they leave the samples as they are. Each sample still gets one
 // addition per trapezoid, in trapezoid order. A non-finite weight, or a grid that starts
 // before `out` (rounding at its edge), takes the plain loop.
 __attribute__((always_inline)) inline void add_trapezoid_means_by_four(
@@ -125,7 +125,10 @@ __attribute__((always_inline)) inline void add_trapezoid_means_by_four(
     double* y = out.data.data() + offset;
     double t = start * Ts;
     double previous = 0.0;
-    for (int64_t j = 0; j < j_hi; j += 4) {
+    int64_t j = 0;
+    // The samples before t1 (the first, as a rule) add zeros: the blocks start after them.
+    while (j < j_hi && t < F.t1) ++j, t += Ts;
+    for (; j < j_hi; j += 4) {
         four_doubles times;
         times[0] = t;
         times[1] = times[0] + Ts;

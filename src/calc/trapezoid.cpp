@@ -107,9 +107,9 @@ __attribute__((always_inline)) inline void trapezoid_values(const trapezoid_inte
 
 // add_interval_means for the symmetric trapezoid, four samples at a time. With a finite
 // weight the zeros that the plain loop skips after the first sample at or past t4 may as well
-// be added: they leave the samples as they are. Each sample still gets one
-// addition per trapezoid, in trapezoid order. A non-finite weight, or a grid that starts
-// before `out` (rounding at its edge), takes the plain loop.
+// be added: they leave the samples as they are. Each sample still gets one addition per
+// trapezoid, in trapezoid order. A non-finite weight, or a grid that starts before `out`
+// (rounding at its edge), takes the plain loop.
 __attribute__((always_inline)) inline void add_trapezoid_means_by_four(
     double first, double count, double fs, double Ts, double weight, const trapezoid_integral& F,
     signal& out) {

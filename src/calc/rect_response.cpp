@@ -66,7 +66,7 @@ const rect_columns& columns_of(rect_scratch& scratch, const aperture& ap, const 
 // stored so that a point at a centre can be reported. A loop without branches, which the
 // compiler runs several rectangles per instruction: every lane does the operations of one
 // rectangle in their written order (no contraction), so the results are the scalar ones.
-EKVARA_AVX2_CLONES
+EKVARA_SIMD_CLONES
 void normal_trapezoids(const rect_columns& r, const point3& P, double delay, double c,
                        double* __restrict dist, trapezoid_columns& z) {
     const std::size_t n = r.cx.size();

@@ -152,7 +152,7 @@ __attribute__((always_inline)) inline void add_trapezoid_means_by_four(
 }
 
 // The trapezoids of a batch, in order.
-EKVARA_AVX2_CLONES
+EKVARA_SIMD_CLONES
 void add_trapezoid_batch(const trapezoid_columns& z, const double* weight, double fs, double Ts,
                          signal& out) {
     for (std::size_t k = 0; k < z.size(); ++k) {
@@ -168,7 +168,7 @@ inline double plateau_height(double b) { return b != 0.0 ? 1.0 / b : 0.0; }
 
 // The set-up of every trapezoid's integral; the heights four trapezoids at a time, each lane
 // with the operations of one trapezoid alone: a zero height as 1 / inf.
-EKVARA_AVX2_CLONES
+EKVARA_SIMD_CLONES
 void set_up_integrals(trapezoid_columns& z, double fs) {
     const std::size_t n = z.size();
     const four_doubles none = {INFINITY, INFINITY, INFINITY, INFINITY};

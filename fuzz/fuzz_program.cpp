@@ -272,6 +272,29 @@ double line_span(const line_element& l, const point3& P) {
     return far;
 }
 
+// The arrival-time spread of a rectangle's response at P, in metres, as the rectangle kernel
+// sets it: with accurate timing the spread of its corners' distances, otherwise the
+// trapezoid's ramps, the width and height projected on the direction to P. An element of
+// enormous height seen along its width has a short response, and its field is real work
+// however tall the element is.
+double rect_span_from(const simulator& st, const rect_element& r, const point3& P) {
+    if (st.accurate_time_calc != 0) {
+        double near = HUGE_VAL;
+        double far = 0.0;
+        for (const point3& q : r.corners) {
+            near = std::min(near, separation(q, P));
+            far = std::max(far, separation(q, P));
+        }
+        return far - near;
+    }
+    const double dx = P.x - r.center.x;
+    const double dy = P.y - r.center.y;
+    const double dz = P.z - r.center.z;
+    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(d > 0)) return 0.0;
+    return std::fabs(r.width * (dz / d * r.tan_xz + dx / d)) + std::fabs(r.height * (dz / d * r.tan_yz + dy / d));
+}
+
 field_work work_of(const simulator& st, const aperture* ap, const arg& points) {
     field_work w;
     if (!ap) return w;
@@ -306,7 +329,14 @@ field_work work_of(const simulator& st, const aperture* ap, const arg& points) {
     }
     if (lo[0] <= hi[0]) add(std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]), 0.2, double(n_points), false);
     for (const physical_element& e : ap->physical) {
-        for (const rect_element& r : e.rects) add(std::hypot(r.width, r.height), 0.2, double(n_points));
+        // The work grows with the diagonal; whether the longest response can be stored at all
+        // is told by the spans from the points.
+        for (const rect_element& r : e.rects) {
+            add(std::hypot(r.width, r.height), 0.2, double(n_points), !readable);
+            if (!readable) continue;
+            for (std::size_t k = 0; k < n_points; ++k)
+                w.longest = std::max(w.longest, rect_span_from(st, r, point_of(points, k)) * per_metre);
+        }
         for (const tri_element& t : e.tris)
             add(span_of({t.corners[0], t.corners[1], t.corners[2]}), 0.5, double(n_points));
         for (const line_element& l : e.line_elements) {
@@ -366,9 +396,26 @@ bool grazes_triangle(const simulator& st, const tri_element& t, const point3& P)
     return false;
 }
 
+// The width of a closed line element: the least extent of its corners across one of its
+// bounding lines.
+double line_element_width(const line_element& l) {
+    double width = HUGE_VAL;
+    for (const bounding_line& b : l.lines) {
+        double across = 0.0;
+        for (const point3& q : l.crossings) across = std::max(across, line_distance(b, q.x, q.y));
+        width = std::min(width, across);
+    }
+    return width;
+}
+
 // A line element lies in the plane z = zc of its own rotated frame, its corners the crossings.
+// A sliver (narrower than a hundredth of its span) makes the Romberg sums slow from many
+// points near it: its edges are close together next to the distances the circle of each time
+// sweeps, and points on the line of one of its edges (the seam of two sub-elements, say) take
+// thousands of evaluations a sample.
 bool grazes_line_element(const line_element& l, const point3& P) {
     if (l.crossings.empty()) return false;
+    if (l.crossings.size() >= 3 && line_element_width(l) < 1e-2 * span_of(l.crossings)) return true;
     const point3 q = in_line_frame(l, P);
     const double x1 = q.x, y2 = q.y, z2 = q.z;
     double lo_x = l.crossings[0].x, hi_x = lo_x, lo_y = l.crossings[0].y, hi_y = lo_y;

@@ -10,6 +10,7 @@
 #include "base/print.h"
 #include "base/thread_count.h"
 #include "calc/attenuation.h"
+#include "signal/signal_reuse.h"
 
 namespace ekvara {
 
@@ -113,7 +114,10 @@ void point_workers::serve(int w) {
             seen = round_;
             body = body_;
         }
-        (*body)(w);
+        {
+            signal_reuse reuse;  // this member's released signals serve its next ones
+            (*body)(w);
+        }
         {
             std::lock_guard<std::mutex> hold(lock_);
             --busy_;
@@ -130,7 +134,10 @@ void point_workers::run(const std::function<void(int)>& body) {
         ++round_;
     }
     wake_.notify_all();
-    body(0);
+    {
+        signal_reuse reuse;
+        body(0);
+    }
     std::unique_lock<std::mutex> hold(lock_);
     done_.wait(hold, [&] { return busy_ == 0; });
     body_ = nullptr;

@@ -11,6 +11,7 @@
 #include "calc/calc_commands.h"
 #include "commands/general_commands.h"
 #include "lines/line_commands.h"
+#include "signal/signal_reuse.h"
 #include "triangle/triangle_commands.h"
 #include "xdc/xdc_commands.h"
 
@@ -112,6 +113,9 @@ void run_named(const command_entry& e, const command_args& a, const body_fn& bod
     named.argument_names = e.arguments;
     // Storage that cannot be had (of a record, a table or a result matrix) ends the command
     // like every other failure; what the command made so far has been released on the way.
+    // The signals the command releases on this thread serve its next ones (a team's helpers
+    // keep their own); what is kept is freed when the command ends.
+    const signal_reuse reuse;
     try {
         body(named);
     } catch (const std::bad_alloc&) {

@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "base/print.h"
 #include "signal/allocation_failure.h"
+#include "signal/signal_reuse.h"
 
 namespace ekvara {
 namespace {
@@ -44,16 +45,19 @@ void signal_allocation_failed(const sim_state& st, int64_t n, bool record) {
 void signal_release::operator()(signal* s) const {
     std::unique_ptr<signal> owned(s);
     sim_state* st = s->owner;
+    // A detached signal (one travelling between threads) is freed rather than kept.
     if (st == nullptr) return;
     st->bytes_in_use -= s->bytes;
-    if (!st->debug) return;
     // A release runs in destructors too, also while a failed command unwinds: a debug line that
     // cannot be printed for want of memory is dropped rather than thrown from there.
-    try {
-        host_printf(*st, "Free signal %d, bytes=%lld, total number of bytes is %lld\n", s->serial,
-                    static_cast<long long>(s->bytes), static_cast<long long>(st->bytes_in_use));
-    } catch (...) {
+    if (st->debug) {
+        try {
+            host_printf(*st, "Free signal %d, bytes=%lld, total number of bytes is %lld\n", s->serial,
+                        static_cast<long long>(s->bytes), static_cast<long long>(st->bytes_in_use));
+        } catch (...) {
+        }
     }
+    keep_released(owned);
 }
 
 namespace {
@@ -71,8 +75,14 @@ signal_ptr make_signal(sim_state& st, int64_t n, int64_t start, bool with_sample
 
     signal_ptr s;
     try {
-        s.reset(new signal);
-        if (with_samples) s->data = std::vector<double>(static_cast<std::size_t>(n));
+        s.reset(reused_signal(n, with_samples).release());
+        if (!s) {
+            s.reset(new signal);
+            if (with_samples) s->data = std::vector<double>(static_cast<std::size_t>(n));
+        } else if (with_samples) {
+            s->data.clear();  // zero-filled again within its capacity, no request
+            s->data.resize(static_cast<std::size_t>(n));
+        }
     } catch (const std::bad_alloc&) {
         const bool record = !s;
         s.reset();
@@ -105,7 +115,7 @@ signal_ptr new_signal_record(sim_state& st, int64_t n, int64_t start) {
 }
 
 void trim_storage(signal& s) {
-    if (s.data.size() <= static_cast<std::size_t>(s.n)) return;
+    if (s.data.capacity() <= static_cast<std::size_t>(s.n)) return;
     s.data.resize(static_cast<std::size_t>(s.n));
     s.data.shrink_to_fit();
 }

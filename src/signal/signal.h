@@ -16,7 +16,8 @@ namespace ekvara {
 
 struct signal;
 
-// Releases a signal: bytes_in_use -= bytes, the debug line, then the storage.
+// Releases a signal: bytes_in_use -= bytes, the debug line, then the storage (kept for the
+// thread's next signals while a reuse scope is open there, signal_reuse.h).
 struct signal_release {
     void operator()(signal* s) const;
 };
@@ -93,7 +94,8 @@ signal_ptr convolve_with_spectrum(sim_state& st, const signal* a, const signal* 
 signal_ptr convolve_with_kept(sim_state& st, const signal& a, const signal& b, const signal& kept);
 
 // Drops the storage of s beyond its n samples in use (a transform result keeps the transform's
-// full length); its accounted bytes stay as they are. For signals kept a while, in numbers.
+// full length, a reused signal the storage it came with); its accounted bytes stay as they
+// are. For signals kept a while, in numbers.
 void trim_storage(signal& s);
 
 // Hands the memory of released signals back to the system. The allocator otherwise keeps

@@ -412,8 +412,13 @@ double line_element_width(const line_element& l) {
 // A sliver (narrower than a hundredth of its span) makes the Romberg sums slow from many
 // points near it: its edges are close together next to the distances the circle of each time
 // sweeps, and points on the line of one of its edges (the seam of two sub-elements, say) take
-// thousands of evaluations a sample.
+// thousands of evaluations a sample. So does an element of three or more lines whose lines
+// meet in fewer corners than they are, all within a micrometre: a rectangle of 1e-14 m
+// converted far from the origin, at the limit of the arithmetic's precision, where the
+// conversion finds only two of its corners (unbounded regions by design, a strip or a
+// half-strip, have their corners at the sizes they were given).
 bool grazes_line_element(const line_element& l, const point3& P) {
+    if (l.lines.size() >= 3 && l.crossings.size() < l.lines.size() && span_of(l.crossings) < 1e-6) return true;
     if (l.crossings.empty()) return false;
     if (l.crossings.size() >= 3 && line_element_width(l) < 1e-2 * span_of(l.crossings)) return true;
     const point3 q = in_line_frame(l, P);

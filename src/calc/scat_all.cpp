@@ -89,10 +89,44 @@ void for_each_pair(const pair_job& job, std::size_t i, pair_fn&& pair) {
         for (std::size_t k = mirrored ? j : 0; k < job.n_rx; ++k) pair(j, k);
 }
 
+// The signals of one chunk's scatterers, slot by slot, and the member that made each. Freeing
+// a signal on the thread that allocated it is cheap; freeing thousands made on other threads
+// contends for the allocator's locks. So each member releases what it made in one chunk while
+// the next runs, and the chunks take two of these in turn.
+struct chunk_signals {
+    std::vector<scatterer_work> work;
+    std::vector<int> response_maker;  // of work[i]'s element response e at i * per + e
+    std::vector<int> conv_maker;      // of work[i].tx_conv[j] at i * n_tx + j
+
+    chunk_signals(const pair_job& job, std::size_t slots, std::size_t per)
+        : work(slots), response_maker(slots * per, -1), conv_maker(slots * job.n_tx, -1) {
+        for (scatterer_work& w : work) {
+            w.tx_resp.resize(job.n_tx);
+            w.tx_conv.resize(job.n_tx);
+            if (!job.one_aperture) w.rx_resp.resize(job.n_rx);
+        }
+    }
+    signal_ptr& response(std::size_t i, std::size_t e) {
+        const std::size_t n_tx = work[i].tx_resp.size();
+        return e < n_tx ? work[i].tx_resp[e] : work[i].rx_resp[e - n_tx];
+    }
+    // Releases the signals member w made.
+    void release_made_by(int w) {
+        const std::size_t per = response_maker.size() / work.size();
+        const std::size_t n_tx = work[0].tx_resp.size();
+        for (std::size_t s = 0; s < response_maker.size(); ++s)
+            if (response_maker[s] == w) response(s / per, s % per).reset();
+        for (std::size_t s = 0; s < conv_maker.size(); ++s)
+            if (conv_maker[s] == w) work[s / n_tx].tx_conv[s % n_tx].reset();
+    }
+};
+
 // The pair sums of calc_scat_all on the team, scatterers in chunks: (A) the element responses
-// of the chunk's scatterers in parallel; on this thread, in the plain loop's order, the kept
-// pulse spectrum each convolution uses (the transmit sides without attenuation, the pairs with
-// it), then without attenuation (B) the transmit sides in parallel; (C) the pair sums in
+// of the chunk's scatterers in parallel, without attenuation each transmit side with them,
+// convolved with the kept pulse spectrum of the chunk's start where it is long enough; on this
+// thread, in the plain loop's order, the kept pulse spectrum each convolution uses (the
+// transmit sides without attenuation, the pairs with it); then, where that spectrum grew
+// within the chunk, (B) the transmit sides convolved anew in parallel; (C) the pair sums in
 // parallel, each pair (with its mirror, for one aperture) adding its echoes in scatterer
 // order. The sums are those of the plain loop bit for bit. Returns the first scatterer of a
 // chunk in which an element response or a planned spectrum failed (m when none did), with st
@@ -111,25 +145,60 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         for (std::size_t k = job.one_aperture ? j : 0; k < job.n_rx; ++k) groups.emplace_back(j, k);
     sim_state spectra;  // where the new kept spectra are made before their use is reached
     copy_settings(spectra, st);
+    const std::size_t slots = static_cast<std::size_t>(std::min(chunk, m));
+    chunk_signals chunks[2] = {{job, slots, static_cast<std::size_t>(per)}, {job, slots, static_cast<std::size_t>(per)}};
+    std::vector<int64_t> trial_allocs(slots * static_cast<std::size_t>(per));  // of each transmit side made in A
+    std::vector<char> released(team.states.size());
 
+    int64_t result = m;
     for (int64_t c0 = 0; c0 < m; c0 += chunk) {
         const int64_t n = std::min(chunk, m - c0);
-        std::vector<scatterer_work> work(static_cast<std::size_t>(n));
-        for (scatterer_work& w : work) {
-            w.tx_resp.resize(job.n_tx);
-            w.tx_conv.resize(job.n_tx);
-            if (!job.one_aperture) w.rx_resp.resize(job.n_rx);
-        }
+        chunk_signals& now = chunks[(c0 / chunk) % 2];
+        chunk_signals& before = chunks[1 - (c0 / chunk) % 2];
+        std::vector<scatterer_work>& work = now.work;
+        // Each member's first item of the chunk releases what it made for the chunk before.
+        std::fill(released.begin(), released.end(), 0);
+        auto release_before = [&](int w) {
+            if (released[w]) return;
+            released[w] = 1;
+            before.release_made_by(w);
+        };
+        // The kept spectrum at the chunk's start: a transmit side convolved with it in A is the
+        // plain loop's where the plan below keeps it for that use.
+        const signal* start_spectrum = st.use_att ? nullptr : S.get();
         point_outcome a = for_each_point(team, n * per, [&](int w, int64_t item) {
+            release_before(w);
             const int64_t i = item / per;
             const int64_t e = item % per;
             const point3& P = job.sc.points[c0 + i];
             const bool transmit = e < n_tx;
-            signal_ptr s = element_response(*team.states[w], transmit ? job.tx : job.rx,
-                                            static_cast<int32_t>(transmit ? e : e - n_tx), P,
-                                            team.scratch[w]);
+            sim_state& ws = *team.states[w];
+            // What a member that made nothing for the chunk before left in the slot.
+            signal_ptr& slot = now.response(static_cast<std::size_t>(i), static_cast<std::size_t>(e));
+            slot.reset();
+            if (transmit) work[i].tx_conv[e].reset();
+            signal_ptr s = element_response(ws, transmit ? job.tx : job.rx,
+                                            static_cast<int32_t>(transmit ? e : e - n_tx), P, team.scratch[w]);
+            if (transmit && s && start_spectrum && int64_t{s->n} + job.p2.n <= start_spectrum->n) {
+                // A failure here only leaves the convolution to B, with nothing printed.
+                print_recorder& recorder = *team.recorders[w];
+                const std::size_t printed = recorder.text.size();
+                const uint32_t made = static_cast<uint32_t>(ws.signal_count);
+                try {
+                    signal_ptr x = convolve_with_kept(ws, *s, job.p2, *start_spectrum);
+                    detach_signal(x);
+                    work[i].tx_conv[e] = std::move(x);
+                    now.conv_maker[i * n_tx + e] = w;
+                } catch (...) {
+                    recorder.text.resize(printed);
+                }
+                trial_allocs[item] = static_cast<uint32_t>(ws.signal_count) - made;
+            } else {
+                trial_allocs[item] = 0;
+            }
             detach_signal(s);
-            (transmit ? work[i].tx_resp[e] : work[i].rx_resp[e - n_tx]) = std::move(s);
+            slot = std::move(s);
+            now.response_maker[item] = w;
         });
         int64_t complete = a.first_failed / per;  // scatterers whose every step succeeded
 
@@ -165,16 +234,33 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         kept_spectra plan = plan_kept_spectra(spectra, job.p2, S.get(), uses, uses.size());
         while (first_use[complete] > static_cast<int64_t>(plan.ready)) --complete;
 
+        // The transmit sides made in A with a spectrum the plan replaced before their use are
+        // not the plain loop's: they are made again in B, and what they allocated is undone.
+        int64_t allocated = 0;
         point_outcome b;
         if (!st.use_att) {
-            b = for_each_point(team, complete * n_tx, [&](int w, int64_t item) {
-                const signal* t = work[item / n_tx].tx_resp[item % n_tx].get();
-                if (!t) return;
-                signal_ptr x = convolve_with_kept(*team.states[w], *t, job.p2, *plan.kept[item]);
-                detach_signal(x);
-                work[item / n_tx].tx_conv[item % n_tx] = std::move(x);
-            });
-            complete = std::min(complete, b.first_failed / n_tx);
+            bool again = false;
+            for (int64_t u = 0; u < complete * n_tx; ++u) {
+                const int64_t item = (u / n_tx) * per + u % n_tx;
+                signal_ptr& x = work[u / n_tx].tx_conv[u % n_tx];
+                if (x && plan.kept[u] == start_spectrum) continue;
+                allocated -= trial_allocs[item];
+                x.reset();
+                again = again || work[u / n_tx].tx_resp[u % n_tx];
+            }
+            if (again) {
+                b = for_each_point(team, complete * n_tx, [&](int w, int64_t item) {
+                    release_before(w);
+                    const signal* t = work[item / n_tx].tx_resp[item % n_tx].get();
+                    signal_ptr& x = work[item / n_tx].tx_conv[item % n_tx];
+                    if (!t || x) return;
+                    x = convolve_with_kept(*team.states[w], *t, job.p2, *plan.kept[item]);
+                    detach_signal(x);
+                    now.conv_maker[item] = w;
+                });
+                complete = std::min(complete, b.first_failed / n_tx);
+                allocated += b.allocs_before(complete * n_tx);
+            }
         }
         const int64_t planned = first_use[complete];
 
@@ -182,6 +268,7 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         // command ends with the error of the failed pair.
         std::vector<std::string> failure(groups.size());
         const point_outcome c = for_each_point(team, static_cast<int64_t>(groups.size()), [&](int w, int64_t g) {
+            release_before(w);
             sim_state& ws = *team.states[w];
             const std::size_t j = groups[g].first;
             const std::size_t k = groups[g].second;
@@ -231,8 +318,7 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         for (const std::string& text : failure)
             if (!text.empty()) throw host_error(text);
 
-        int64_t allocated = a.allocs_before(complete * per) + c.allocs_before(static_cast<int64_t>(groups.size()));
-        if (!st.use_att) allocated += b.allocs_before(complete * n_tx);
+        allocated += a.allocs_before(complete * per) + c.allocs_before(static_cast<int64_t>(groups.size()));
         for (int64_t u = 0; u < planned; ++u) allocated += plan.made_count[u];
         allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(planned), S);
         for (int64_t i = 0; i < complete; ++i) {
@@ -242,11 +328,16 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         }
         if (complete < n) {
             take_signals(st, r, allocated);
-            return c0 + complete;
+            result = c0 + complete;
+            break;
         }
         count_signals(st, allocated);
     }
-    return m;
+    // The last chunks' signals, each on the thread that made it.
+    team.run([&](int w) {
+        for (chunk_signals& held : chunks) held.release_made_by(w);
+    });
+    return result;
 }
 
 }  // namespace

@@ -169,6 +169,18 @@ TEST(parallel_points, every_thread_count_gives_the_one_thread_results_bit_for_bi
     }
 }
 
+// calc_scat_all works through its scatterers in chunks, two of them held at a time: enough
+// scatterers for several rounds of each.
+TEST(parallel_points, calc_scat_all_over_many_chunks_gives_the_one_thread_results_bit_for_bit) {
+    const std::vector<point3> points = sweep(1100);
+    for (const setting* s : {&settings[0], &settings[5]}) {
+        const outcome one = run(*s, 4007, 1, points);
+        ASSERT_EQ(one.error, "") << s->name;
+        for (int threads : {3, 8})
+            expect_same(run(*s, 4007, threads, points), one, std::string(s->name) + " on " + std::to_string(threads));
+    }
+}
+
 TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
     // A point at the centre of a rectangle, far into the list.
     std::vector<point3> centre = sweep(200);

@@ -56,6 +56,15 @@ std::vector<std::vector<double>> run_job(int threads) {
         keep(h.call(st, {4006.0, 0.0, th, pts, amps}));
     }
     keep(h.call(st, {4007.0, 0.0, 0.0, pts, amps, 2.0}));
+    // calc_scat_all takes its scatterers in chunks and holds two at a time: enough scatterers
+    // for three chunks.
+    std::vector<double> many, many_amps;
+    const int m = 600;
+    for (int k = 0; k < m; ++k) many.push_back(-4e-3 + 8e-3 * (k % 25) / 25);
+    for (int k = 0; k < m; ++k) many.push_back(0.3e-3 * (k % 3));
+    for (int k = 0; k < m; ++k) many.push_back(0.01 + 0.03 * k / m);
+    for (int k = 0; k < m; ++k) many_amps.push_back(1.0 - 0.002 * k);
+    keep(h.call(st, {4007.0, 0.0, 0.0, arg::matrix(m, 3, many), arg::column(many_amps), 1.0}));
     h.call(st, {5050.0, arg::str("use_att"), 1.0});
     h.call(st, {5050.0, arg::str("freq_att"), 5e-5});
     h.call(st, {5050.0, arg::str("att_f0"), 3e6});

@@ -170,14 +170,24 @@ TEST(parallel_points, every_thread_count_gives_the_one_thread_results_bit_for_bi
 }
 
 // calc_scat_all works through its scatterers in chunks, two of them held at a time: enough
-// scatterers for several rounds of each.
-TEST(parallel_points, calc_scat_all_over_many_chunks_gives_the_one_thread_results_bit_for_bit) {
-    const std::vector<point3> points = sweep(1100);
+// scatterers for several rounds of each, and a failure deep into a later chunk.
+TEST(parallel_points, calc_scat_all_over_many_chunks_ends_as_on_one_thread) {
+    std::vector<point3> points = sweep(1100);
+    std::vector<point3> failing = points;
+    {
+        simulator st;
+        fake_host h;
+        testing::init_quiet(st, h);
+        failing[700] = st.apertures.at(static_cast<std::size_t>(testing::scat_array(st, h, 8)))->physical[2].rects[0].center;
+    }
     for (const setting* s : {&settings[0], &settings[5]}) {
-        const outcome one = run(*s, 4007, 1, points);
-        ASSERT_EQ(one.error, "") << s->name;
-        for (int threads : {3, 8})
-            expect_same(run(*s, 4007, threads, points), one, std::string(s->name) + " on " + std::to_string(threads));
+        for (const std::vector<point3>* p : {&points, &failing}) {
+            const outcome one = run(*s, 4007, 1, *p);
+            EXPECT_EQ(one.error, p == &points ? "" : "Error: Field point coincides with the centre of a rectangle")
+                << s->name;
+            for (int threads : {3, 8})
+                expect_same(run(*s, 4007, threads, *p), one, std::string(s->name) + " on " + std::to_string(threads));
+        }
     }
 }
 

@@ -27,13 +27,26 @@ void write_signal_result(sim_state& st, const signal& s) {
     st.io->create_result(1, 1, 1)[0] = s.start / s.fs;
 }
 
+// Bytes counted in st while an echo is added: those of the responses that the plain loop
+// still holds then.
+struct held_responses {
+    sim_state& st;
+    int64_t bytes;
+    held_responses(sim_state& s, int64_t b) : st(s), bytes(b) { st.bytes_in_use += bytes; }
+    ~held_responses() { st.bytes_in_use -= bytes; }
+    held_responses(const held_responses&) = delete;
+    held_responses& operator=(const held_responses&) = delete;
+};
+
 // The scatterer sum of calc_scat on the team: (A) the echoes of the scatterers in parallel;
 // with attenuation, in chunks, (B) on this thread, in scatterer order, the kept pulse spectrum
 // each echo uses, grown where the plain loop grows it (new ones made aside), and (C) the
 // attenuated convolutions in parallel. As the echoes finish, this thread takes each one in
-// scatterer order into st's accounting, together with the responses the plain loop still
-// holds at that moment, and adds it to the sum, so that the sum is built in the same order and
-// a failed addition reports what the plain loop reports. Stops at the first scatterer whose
+// scatterer order into st's accounting and adds it to the sum, so that the sum is built in the
+// same order. The responses that the plain loop still holds at that moment are released where
+// they were made (freeing them here, thousands of them, made the additions wait), and their
+// bytes are counted in st while the echo is added, so that a failed addition reports what the
+// plain loop reports. Stops at the first scatterer whose
 // calculation failed and returns its index (m when none did): the caller goes on from there
 // on its own state, which repeats the failure with its report.
 int64_t parallel_scat_sum(sim_state& st, point_workers& team, const aperture& tx, const aperture& rx,
@@ -48,9 +61,8 @@ int64_t parallel_scat_sum(sim_state& st, point_workers& team, const aperture& tx
     copy_settings(spectra, st);
     for (int64_t c0 = 0; c0 < m; c0 += chunk) {
         const std::size_t n = static_cast<std::size_t>(std::min(chunk, m - c0));
-        std::vector<signal_ptr> h1(n);
-        std::vector<signal_ptr> h2(n);
         std::vector<signal_ptr> echo(n);
+        std::vector<int64_t> held_bytes(n, 0);  // of the scatterer's responses
         kept_spectra plan;  // without attenuation no spectrum is kept: nothing is made
         plan.made.resize(n);
         plan.made_count.assign(n, 0);
@@ -66,28 +78,26 @@ int64_t parallel_scat_sum(sim_state& st, point_workers& team, const aperture& tx
                 S = std::move(plan.made[i]);
                 adopted = 1;
             }
-            for (signal_ptr* s : {&h1[i], &h2[i], &echo[i]}) {
-                adopted += *s ? 1 : 0;
-                adopt_signal(st, *s);
-            }
+            adopted += echo[i] ? 1 : 0;
+            adopt_signal(st, echo[i]);
             count_signals(st, a_allocs + plan.made_count[i] + c_allocs - adopted);
+            const held_responses held(st, held_bytes[i]);
             accumulate(st, sum, std::move(echo[i]));
-            h1[i].reset();
-            h2[i].reset();
             progress_report(st, clock, c0 + i, m);
         };
 
         a = for_each_point(team, static_cast<int64_t>(n), [&](int w, int64_t i) {
             sim_state& ws = *team.states[w];
             const point3& P = sc.points[static_cast<std::size_t>(c0 + i)];
-            h1[i] = point_response(ws, tx, P, team.scratch[w]);
-            if (!same) h2[i] = point_response(ws, rx, P, team.scratch[w]);
-            const signal* receive = same ? h1[i].get() : h2[i].get();
-            if (h1[i] && receive) {
-                echo[i] = convolve_signals(ws, h1[i].get(), receive);
+            signal_ptr h1 = point_response(ws, tx, P, team.scratch[w]);
+            signal_ptr h2 = same ? nullptr : point_response(ws, rx, P, team.scratch[w]);
+            const signal* receive = same ? h1.get() : h2.get();
+            if (h1 && receive) {
+                echo[i] = convolve_signals(ws, h1.get(), receive);
                 if (!ws.use_att) scale_samples(*echo[i], sc.amplitudes[static_cast<std::size_t>(c0 + i)]);
             }
-            for (signal_ptr* s : {&h1[i], &h2[i], &echo[i]}) detach_signal(*s);
+            held_bytes[i] = (h1 ? h1->bytes : 0) + (h2 ? h2->bytes : 0);
+            detach_signal(echo[i]);
         }, st.use_att ? in_order_step() : [&](int64_t i, int64_t allocs) { add_echo(i, allocs, 0); });
         if (!st.use_att) {
             if (a.first_failed < static_cast<int64_t>(n)) return c0 + a.first_failed;

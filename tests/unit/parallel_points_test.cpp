@@ -206,6 +206,9 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
                                ASSERT_TRUE(h.call(st, {5050.0, arg::str("att"), 0.0}));
                            },
                            true};
+    // Without attenuation a scatterer 2.1 km away widens the summed signal beyond the largest
+    // signal: the addition of its echo fails, with the report of what is held then.
+    const setting far = {"far", [](simulator&, fake_host&, int32_t, int32_t) {}, true};
     const std::string no_storage = "Error: Not possible to allocate storage for signal";
     const std::string no_index = "Error: Time or sample index out of range in field calculation";
     const std::string at_centre = "Error: Field point coincides with the centre of a rectangle";
@@ -224,10 +227,11 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
         {lossy, 4002, 100, no_storage},   {lossy, 4003, 60, no_storage},
         {lossy, 4005, 60, no_storage},    {lossy, 4006, 60, no_storage},
         {lossy, 4007, 60, no_storage},    {lossy, 4003, 120, no_index},
+        {far, 4005, 2100, no_storage},
     };
     for (const row& r : rows) {
         std::vector<point3> points = centre;
-        if (&r.s == &lossy) {
+        if (&r.s == &lossy || &r.s == &far) {
             points.resize(48);
             for (std::size_t j = 0; j < points.size(); ++j) points[j] = {0.2e-3 * (j % 7), 0.0, 5e-3 + 0.1e-3 * j};
             points[41].z = r.far_depth;

@@ -65,6 +65,32 @@ signal_ptr raw_echo(sim_state& st, const aperture& rx, const point3& P, int32_t 
     return g;
 }
 
+// The first of the scatterers before `complete` whose echo at some element widens that
+// element's sum beyond the longest signal there is (`complete` when none does): the plain loop
+// fails there, with its report. echo holds pair k * n_rx + e.
+int64_t first_unstorable_sum(const std::vector<signal_ptr>& sums, const std::vector<signal_ptr>& echo,
+                             int64_t complete, int64_t n_rx) {
+    int64_t first = complete;
+    for (int64_t e = 0; e < n_rx; ++e) {
+        const signal* r = sums[static_cast<std::size_t>(e)].get();
+        int64_t lo = r ? r->start : 0;
+        int64_t hi = r ? int64_t{r->start} + r->n : 0;  // the sum's span [lo, hi), empty when lo == hi
+        for (int64_t k = 0; k < first; ++k) {
+            const signal* g = echo[static_cast<std::size_t>(k * n_rx + e)].get();
+            if (!g) continue;
+            const int64_t g0 = g->start;
+            const int64_t g1 = g0 + g->n;
+            lo = lo == hi ? g0 : std::min(lo, g0);
+            hi = std::max(hi, g1);
+            if (!storable_samples(hi - lo)) {
+                first = k;
+                break;
+            }
+        }
+    }
+    return first;
+}
+
 // The per-element sums of calc_scat_multi on the team, scatterers in chunks: (A) the transmit
 // response and the receive elements' delays and weights of each scatterer in parallel; then,
 // with many elements and no attenuation, each element's echoes and sum in parallel over the
@@ -176,14 +202,16 @@ int64_t parallel_element_sums(sim_state& st, point_workers& team, const aperture
             complete = std::min(complete, c.first_failed / n_rx);
         }
 
+        complete = first_unstorable_sum(results, echo, complete, n_rx);
         const point_outcome d = for_each_point(team, n_rx, [&](int w, int64_t e) {
             sim_state& ws = *team.states[w];
             signal_ptr& r = results[e];
             for (int64_t k = 0; k < complete; ++k) accumulate(ws, r, std::move(echo[k * n_rx + e]));
             detach_signal(r);
         });
-        // Only the storage of a grown sum can fail here, and a sum that lost its storage cannot
-        // be rebuilt: the command ends with the storage error.
+        // Only the storage of a grown sum can fail here, beyond the sums too long for any signal
+        // (left to the plain loop above), and a sum that lost its storage cannot be rebuilt: the
+        // command ends with the storage error.
         if (d.first_failed < n_rx) throw host_error(msg::no_signal_storage);
 
         int64_t allocated = a.allocs_before(complete) + b.allocs_before(complete * n_rx) + d.allocs_before(n_rx);

@@ -32,6 +32,8 @@ long long reported_bytes(int64_t n) {
 
 }  // namespace
 
+bool storable_samples(int64_t n) { return n >= 1 && n <= max_signal_samples; }
+
 void signal_allocation_failed(const sim_state& st, int64_t n, bool record) {
     host_printf(st, record ? "FATAL ERROR: Not possible to allocate storage for signal\n"
                            : "FATAL ERROR: Not possible to allocate data storage for signal\n");
@@ -71,7 +73,7 @@ signal_ptr make_signal(sim_state& st, int64_t n, int64_t start, bool with_sample
         throw host_error(msg::index_out_of_range);
     // Storage for no samples cannot be had, and a size whose accounting does not fit the
     // 32-bit byte count of one signal is refused rather than attempted.
-    if (n < 1 || n > max_signal_samples) signal_allocation_failed(st, n, false);
+    if (!storable_samples(n)) signal_allocation_failed(st, n, false);
 
     signal_ptr s;
     try {

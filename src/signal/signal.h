@@ -40,6 +40,10 @@ struct signal {
 // field-calculation index error.
 signal_ptr new_signal(sim_state& st, int64_t n, int64_t start);
 
+// Whether new_signal takes n samples at all (it refuses larger signals before asking for
+// memory).
+bool storable_samples(int64_t n);
+
 // The record of a signal of n samples from `start` without their storage: the debug lines,
 // serial number, accounted bytes and failures of new_signal, for working signals whose
 // samples a calculation keeps elsewhere. Its data stay empty.

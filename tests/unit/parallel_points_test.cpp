@@ -227,7 +227,7 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
         {lossy, 4002, 100, no_storage},   {lossy, 4003, 60, no_storage},
         {lossy, 4005, 60, no_storage},    {lossy, 4006, 60, no_storage},
         {lossy, 4007, 60, no_storage},    {lossy, 4003, 120, no_index},
-        {far, 4005, 2100, no_storage},
+        {far, 4005, 2100, no_storage},    {far, 4006, 2100, no_storage},
     };
     for (const row& r : rows) {
         std::vector<point3> points = centre;

@@ -191,6 +191,19 @@ TEST(parallel_points, calc_scat_all_over_many_chunks_ends_as_on_one_thread) {
     }
 }
 
+// Points along a line at one depth with attenuation (full-transform responses): every
+// response spans most of the common sample axis, so the columns the team makes are a large
+// part of a result of several megabytes, and their memory goes back to the system part-way
+// through writing it. Every 13th point is beyond the gate: no response.
+TEST(parallel_points, columns_that_fill_most_of_the_result_come_out_as_on_one_thread) {
+    std::vector<point3> points;
+    for (int j = 0; j < 4000; ++j) points.push_back({-8e-3 + 16e-3 * j / 3999.0, 0.5e-3, j % 13 == 6 ? 80e-3 : 30e-3});
+    const setting& s = settings[4];
+    const outcome one = run(s, 4001, 1, points);
+    ASSERT_EQ(one.error, "");
+    for (int threads : {2, 8}) expect_same(run(s, 4001, threads, points), one, "on " + std::to_string(threads));
+}
+
 TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
     // A point at the centre of a rectangle, far into the list.
     std::vector<point3> centre = sweep(200);

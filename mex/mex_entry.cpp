@@ -206,11 +206,12 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 }
 
 // Called by the host when it unloads the module (clear, exit): every aperture and its signals
-// go, silently, as the host can no longer print.
+// go, silently, as the host can no longer print, and the helper threads end.
 void release_state() {
     the_state.io = nullptr;
     the_state.apertures.clear();
     the_state.initialised = 0;
+    the_state.helpers.stop();
 }
 
 }  // namespace

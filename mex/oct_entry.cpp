@@ -29,7 +29,7 @@ namespace {
 using ekvara::host_arg;
 
 // The simulator's one state, alive as long as the module is loaded; when Octave unloads the
-// module (clear, exit) its apertures go, silently.
+// module (clear, exit) its apertures go, silently, and its helper threads end.
 ekvara::simulator the_state;
 
 // Fills `view` for one Octave value, as the MEX adapter reads a host array. Real full double

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "aperture/aperture.h"
+#include "base/helper_team.h"
 #include "base/sim_state.h"
 
 namespace ekvara {
@@ -20,6 +21,10 @@ struct simulator : sim_state {
     std::vector<std::unique_ptr<aperture>> apertures;
 
     int32_t n_apertures() const { return static_cast<int32_t>(apertures.size()); }
+
+    // The helper threads of the calculations, started by the first one that shares its work
+    // out and kept, parked, for the next; they end with the state.
+    helper_team helpers;
 };
 
 }  // namespace ekvara

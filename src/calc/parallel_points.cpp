@@ -46,101 +46,24 @@ double* print_recorder::create_result(int, std::size_t, std::size_t) {
     throw std::logic_error("a worker state makes no results");
 }
 
-namespace {
-
-// The stack of a helper thread. The point loops go a few calls deep and keep their signals on
-// the heap; the system's default (8 MB) is more than the thread library keeps for reuse once
-// fourteen helpers end, so every team would map fresh stacks and unmap them again, each unmap
-// making every thread of the process flush its address translations.
-constexpr std::size_t helper_stack_bytes = std::size_t{2} << 20;
-
-struct helper_start {
-    point_workers* team;
-    int w;
-};
-
-}  // namespace
-
-void* point_workers::start_helper(void* arg) {
-    const helper_start start = *static_cast<helper_start*>(arg);
-    delete static_cast<helper_start*>(arg);
-    start.team->serve(start.w);
-    return nullptr;
-}
-
-point_workers::point_workers(const sim_state& st, int threads)
-    : caller(st), scratch(static_cast<std::size_t>(threads)) {
-    for (int w = 0; w < threads; ++w) {
+point_workers::point_workers(const sim_state& st, helper_team& crew, int threads)
+    : caller(st), crew_(crew) {
+    const int members = 1 + crew.ensure(threads - 1);
+    scratch.resize(static_cast<std::size_t>(members));
+    for (int w = 0; w < members; ++w) {
         states.push_back(std::make_unique<sim_state>());
         copy_settings(*states.back(), st);
         recorders.push_back(std::make_unique<print_recorder>());
         states.back()->io = recorders.back().get();
     }
-    // A thread the system refuses only leaves more items to the others.
-    helpers_.reserve(static_cast<std::size_t>(threads - 1));
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return;
-    pthread_attr_setstacksize(&attr, helper_stack_bytes);
-    for (int w = 1; w < threads; ++w) {
-        helper_start* start = new (std::nothrow) helper_start{this, w};
-        pthread_t t;
-        if (start == nullptr) break;
-        if (pthread_create(&t, &attr, &point_workers::start_helper, start) != 0) {
-            delete start;
-            break;
-        }
-        helpers_.push_back(t);
-    }
-    pthread_attr_destroy(&attr);
-}
-
-point_workers::~point_workers() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    for (pthread_t t : helpers_) pthread_join(t, nullptr);
-}
-
-void point_workers::serve(int w) {
-    uint64_t seen = 0;
-    for (;;) {
-        const std::function<void(int)>* body;
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait(hold, [&] { return stopping_ || round_ != seen; });
-            if (stopping_) return;
-            seen = round_;
-            body = body_;
-        }
-        {
-            signal_reuse reuse;  // this member's released signals serve its next ones
-            (*body)(w);
-        }
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            --busy_;
-        }
-        done_.notify_one();
-    }
 }
 
 void point_workers::run(const std::function<void(int)>& body) {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        body_ = &body;
-        busy_ = static_cast<int>(helpers_.size());
-        ++round_;
-    }
-    wake_.notify_all();
-    {
-        signal_reuse reuse;
-        body(0);
-    }
-    std::unique_lock<std::mutex> hold(lock_);
-    done_.wait(hold, [&] { return busy_ == 0; });
-    body_ = nullptr;
+    // Each member's released signals serve its next ones during the run, and no longer.
+    crew_.run([&](int w) {
+        const signal_reuse reuse;
+        body(w);
+    });
 }
 
 int64_t point_outcome::allocs_before(int64_t end) const {

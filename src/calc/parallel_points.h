@@ -1,22 +1,22 @@
-// Running the per-point work of a calculation on several threads. A team of threads lives for
-// one calculation; each member computes in its own worker state (the calculation's settings,
+// Running the per-point work of a calculation on several threads: the calling thread and the
+// simulator's kept helpers (helper_team). Each member computes in its own worker state, made
+// for the calculation (the calculation's settings,
 // its own signal accounting, a print channel that records), so that nothing a thread does
 // touches the caller's state. Signals handed from one thread to another travel detached from
 // every accounting (detach_signal); the calling thread joins them to its own (adopt_signal)
 // or releases them.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 #include <vector>
 
+#include "base/helper_team.h"
 #include "base/host.h"
 #include "base/sim_state.h"
 #include "calc/point_response.h"
@@ -42,13 +42,12 @@ struct print_recorder final : host {
     double* create_result(int, std::size_t, std::size_t) override;
 };
 
-// The threads of one calculation for the calling state `st`: threads - 1 helpers, started
-// once and waiting between loops, and the calling thread as member 0. One worker state,
-// point scratch and print recorder per member. Every signal made in a worker state must be
-// released, detached or adopted before the team goes.
+// The threads of one calculation for the calling state `st`: the calling thread as member 0
+// and the helpers of `crew`, made threads - 1 strong (fewer where the system refuses some).
+// One worker state, point scratch and print recorder per member, for this calculation. Every
+// signal made in a worker state must be released, detached or adopted before they go.
 struct point_workers {
-    point_workers(const sim_state& st, int threads);
-    ~point_workers();
+    point_workers(const sim_state& st, helper_team& crew, int threads);
     point_workers(const point_workers&) = delete;
     point_workers& operator=(const point_workers&) = delete;
 
@@ -62,17 +61,7 @@ struct point_workers {
     void run(const std::function<void(int)>& body);
 
   private:
-    static void* start_helper(void* arg);
-    void serve(int w);
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    const std::function<void(int)>* body_ = nullptr;
-    uint64_t round_ = 0;
-    int busy_ = 0;
-    bool stopping_ = false;
-    std::vector<pthread_t> helpers_;
+    helper_team& crew_;
 };
 
 // How the items of a loop went.

@@ -97,6 +97,7 @@ void cmd_ekvara_end(simulator& st, const command_args&) {
     for (std::unique_ptr<aperture>& ap : st.apertures)
         if (ap) free_aperture(ap);
     st.apertures.clear();
+    st.helpers.stop();  // nothing is calculated until the next initialisation
 }
 
 // 5010: the debug flag, kept in 16 bits.

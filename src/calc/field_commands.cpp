@@ -212,7 +212,7 @@ point_signal pulse_field_response(const pulse_field_call& c) {
 // The team of a loop over `total` points, if it has more than one thread.
 std::unique_ptr<point_workers> point_team(simulator& st, int64_t total) {
     const int threads = point_threads(st, total);
-    return threads > 1 ? std::make_unique<point_workers>(st, st.helpers, threads) : nullptr;
+    return threads > 1 ? std::make_unique<point_workers>(st, threads) : nullptr;
 }
 
 // The rest of a call: each point's response (made by `response`) convolved with the pulse

@@ -46,9 +46,8 @@ double* print_recorder::create_result(int, std::size_t, std::size_t) {
     throw std::logic_error("a worker state makes no results");
 }
 
-point_workers::point_workers(const sim_state& st, helper_team& crew, int threads)
-    : caller(st), crew_(crew) {
-    const int members = 1 + crew.ensure(threads - 1);
+point_workers::point_workers(simulator& st, int threads) : caller(st), crew_(st.helpers) {
+    const int members = 1 + crew_.ensure(threads - 1);
     scratch.resize(static_cast<std::size_t>(members));
     for (int w = 0; w < members; ++w) {
         states.push_back(std::make_unique<sim_state>());

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "base/helper_team.h"
+#include "aperture/simulator.h"
 #include "base/host.h"
 #include "base/sim_state.h"
 #include "calc/point_response.h"
@@ -43,11 +43,11 @@ struct print_recorder final : host {
 };
 
 // The threads of one calculation for the calling state `st`: the calling thread as member 0
-// and the helpers of `crew`, made threads - 1 strong (fewer where the system refuses some).
-// One worker state, point scratch and print recorder per member, for this calculation. Every
+// and st's kept helpers, made threads - 1 strong (fewer where the system refuses some). One
+// worker state, point scratch and print recorder per member, for this calculation. Every
 // signal made in a worker state must be released, detached or adopted before they go.
 struct point_workers {
-    point_workers(const sim_state& st, helper_team& crew, int threads);
+    point_workers(simulator& st, int threads);
     point_workers(const point_workers&) = delete;
     point_workers& operator=(const point_workers&) = delete;
 

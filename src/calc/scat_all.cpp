@@ -365,7 +365,7 @@ void cmd_calc_scat_all(simulator& st, const command_args& a) {
     const pair_job job{tx, rx, sc, *p2, d, one_aperture, n_tx, n_rx};
     const int threads = point_threads(st, static_cast<int64_t>(m * (n_tx + n_rx)));
     std::unique_ptr<point_workers> team;
-    if (threads > 1) team = std::make_unique<point_workers>(st, st.helpers, threads);
+    if (threads > 1) team = std::make_unique<point_workers>(st, threads);
     std::size_t i = 0;
     if (team) i = static_cast<std::size_t>(parallel_pair_sums(st, *team, job, S, r, clock));
 

@@ -147,7 +147,7 @@ void cmd_calc_scat(simulator& st, const command_args& a) {
     const int threads = point_threads(st, static_cast<int64_t>(m));
     std::size_t k = 0;
     if (threads > 1) {
-        point_workers team(st, st.helpers, threads);
+        point_workers team(st, threads);
         k = static_cast<std::size_t>(parallel_scat_sum(st, team, tx, rx, sc, *p2, S, sum, clock));
     }
     point_scratch scratch;

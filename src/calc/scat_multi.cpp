@@ -256,7 +256,7 @@ void cmd_calc_scat_multi(simulator& st, const command_args& a) {
     std::vector<signal_ptr> results(static_cast<std::size_t>(n_rx));
     const int threads = point_threads(st, static_cast<int64_t>(m) * n_rx);
     std::unique_ptr<point_workers> team;
-    if (threads > 1) team = std::make_unique<point_workers>(st, st.helpers, threads);
+    if (threads > 1) team = std::make_unique<point_workers>(st, threads);
     std::size_t k = 0;
     if (team) k = static_cast<std::size_t>(parallel_element_sums(st, *team, tx, rx, sc, *p2, S, results, clock));
 

@@ -296,11 +296,10 @@ namespace {
 // caller redoes the item, which prints it again); without in_order the text waits in the
 // outcome.
 TEST(parallel_points, what_an_item_prints_is_shown_in_item_order_without_redoing_it) {
-    sim_state st;
+    simulator st;
     fake_host h;
     st.io = &h;
-    helper_team crew;
-    point_workers team(st, crew, 4);
+    point_workers team(st, 4);
     auto item = [&](int w, int64_t i) {
         const sim_state& ws = *team.states[static_cast<std::size_t>(w)];
         if (i % 3 == 0) host_printf(ws, "Sum of %d is %e \n", int(i), 0.5 * double(i));

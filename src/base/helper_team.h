@@ -1,8 +1,9 @@
 // Helper threads kept between calculations. Starting a thread costs a fresh stack, its page
 // faults and a place in the allocator; a calculation of a few milliseconds on fifteen cores
 // paid that for every helper at every call. The team is started by the first calculation that
-// needs it, parks its helpers on a condition variable between runs (they use no CPU there), and
-// serves every later calculation; its destructor ends and joins them.
+// needs it and serves every later one; after a run its helpers watch for the next for a
+// moment (a calculation runs the team several times), then park on a condition variable and
+// use no CPU until called. Its destructor ends and joins them.
 #pragma once
 
 #include <functional>

@@ -38,6 +38,10 @@ std::vector<point3> read_points(const command_args& a, int i) {
 
 namespace {
 
+// A column of at least this many samples (32 kB) holds enough whole pages of its own to give
+// them back to the system by themselves.
+constexpr std::size_t long_column_samples = 4096;
+
 // Column `col` of `rows` rows: zeros, the samples of s from row s.start - s_min on, zeros.
 void fill_column(double* col, std::size_t rows, const signal* s, int64_t s_min) {
     if (s == nullptr) {
@@ -80,12 +84,12 @@ void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double 
     // beyond the latest end is part of the layout.
     int64_t s_min = std::numeric_limits<int64_t>::max();
     int64_t e_max = std::numeric_limits<int64_t>::min();
-    double held = 0.0;  // samples of the columns waiting
+    double held = 0.0;  // samples of the short columns waiting (see below)
     for (const signal_ptr& s : columns) {
         if (!s) continue;
         s_min = std::min<int64_t>(s_min, s->start);
         e_max = std::max<int64_t>(e_max, static_cast<int64_t>(s->start) + s->n);
-        held += s->n;
+        if (s->data.size() < long_column_samples) held += s->n;
     }
     const bool any = e_max != std::numeric_limits<int64_t>::min();
     if (!any) s_min = e_max = 0;
@@ -105,15 +109,19 @@ void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double 
         for (int64_t j = b * per_block; j < end; ++j) {
             signal_ptr& s = columns[static_cast<std::size_t>(j)];
             fill_column(out + static_cast<std::size_t>(j) * rows, rows, s.get(), s_min);
+            if (s && s->data.size() >= long_column_samples) give_back_pages(*s);
         }
     };
 
     // The result's pages fill up as the columns are written, while the memory of the columns
-    // released meanwhile stays with the process. Where the waiting columns are more than a
-    // tenth of the result, that memory goes back to the system once half of the columns are
-    // written, so that a call holds little more than its result; below that, it is kept for
-    // the next call. (Giving memory back costs every thread of the process a flush of its
-    // address translations, so it is done once, between two loops.)
+    // released meanwhile stays with the process. A long column's pages go back to the system
+    // as soon as it is written, by the thread that wrote it. Short ones hold few whole pages of
+    // their own (their freed blocks merge into larger ones only once they are released): where
+    // they are more than a tenth of the result, their memory goes back to the system once half
+    // of the columns are written, so that a call holds little more than its result; below
+    // that, it is kept for the next call. (Giving memory back costs every thread of the
+    // process a flush of its address translations, so the short columns' is given back once,
+    // between two loops.)
     const bool give_back = held > 0.1 * static_cast<double>(rows) * static_cast<double>(count);
     const int64_t half = give_back ? blocks / 2 : blocks;
     // The columns written are released by the threads that made them, each into its own part

@@ -1,11 +1,16 @@
 // Allocation, release and byte accounting of signals.
 #include "signal/signal.h"
 
+#include <cstdint>
 #include <limits>
 #include <new>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "base/host.h"
@@ -125,6 +130,20 @@ void trim_storage(signal& s) {
 void return_released_storage() {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+void give_back_pages(signal& s) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(s.data.data());
+    const std::uintptr_t end = begin + s.data.size() * sizeof(double);
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t last = end & ~(page - 1);
+    // Only pages of the samples themselves: the allocator's records lie outside them.
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+    (void)s;
 #endif
 }
 

@@ -107,6 +107,13 @@ void trim_storage(signal& s);
 // fills a large result holds both at once.
 void return_released_storage();
 
+// Hands the memory pages that lie wholly inside the samples of s back to the system, leaving
+// s's samples undefined (zero where read again): for a signal whose samples have been copied
+// out and that is about to be released. The allocator would otherwise keep the freed block for
+// later use, so that a process that releases many signals while it fills a large result with
+// fresh pages holds both at once. Any thread may do it for any signal.
+void give_back_pages(signal& s);
+
 // Takes s out of its owner's accounting (the owner's bytes_in_use drops by its bytes), so that
 // its release accounts and prints nothing and any thread may release it; adopt_signal brings
 // it into an accounting again. Runs on the thread that uses the owner. A null s is left alone.

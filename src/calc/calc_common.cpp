@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <utility>
 
 #if defined(__linux__)
@@ -76,24 +77,92 @@ void advise_large_pages(double* out, std::size_t values) {
 #endif
 }
 
+// The common sample axis of columns: from the earliest start to the latest end, one zero row
+// beyond the latest end; with no signal at all one zero row from sample 0.
+struct sample_axis {
+    int64_t s_min = std::numeric_limits<int64_t>::max();
+    int64_t e_max = std::numeric_limits<int64_t>::min();
+
+    void widen(int64_t start, int64_t n) {
+        s_min = std::min<int64_t>(s_min, start);
+        e_max = std::max<int64_t>(e_max, start + n);
+    }
+    bool any() const { return e_max != std::numeric_limits<int64_t>::min(); }
+    int64_t first() const { return any() ? s_min : 0; }
+    std::size_t rows() const { return any() ? static_cast<std::size_t>(e_max - s_min + 1) : 1; }
+};
+
 }  // namespace
+
+std::unique_ptr<direct_field_result> direct_field_result::open(sim_state& st, const std::vector<signal_span>& spans) {
+    sample_axis axis;
+    for (const signal_span& s : spans)
+        if (s.n > 0) axis.widen(s.start, s.n);
+    std::unique_ptr<direct_field_result> r(new direct_field_result);
+    r->rows_ = axis.rows();
+    r->s_min_ = axis.first();
+    r->any_ = axis.any();
+    r->fs_first_ = st.fs;
+    try {
+        r->out_ = st.io->create_unfilled_result(0, r->rows_, spans.size());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    advise_large_pages(r->out_, r->rows_ * spans.size());
+    r->spans_ = spans;
+    r->bytes_.assign(spans.size(), 0);
+    return r;
+}
+
+direct_field_result::~direct_field_result() {
+    if (held_in_ != nullptr) held_in_->bytes_in_use -= held_;
+}
+
+bool direct_field_result::write(std::size_t j, const signal* s) {
+    const signal_span& want = spans_[j];
+    const bool fits = s == nullptr ? want.n == 0 : (s->start == want.start && s->n == want.n);
+    if (!fits) return false;
+    fill_column(out_ + j * rows_, rows_, s, s_min_);
+    bytes_[j] = s != nullptr ? s->bytes : 0;
+    if (j == 0 && s != nullptr) fs_first_ = s->fs;
+    return true;
+}
+
+void direct_field_result::hold(sim_state& st, std::size_t end) {
+    int64_t bytes = 0;
+    for (std::size_t j = 0; j < end; ++j) bytes += bytes_[j];
+    held_in_ = &st;
+    held_ += bytes;
+    st.bytes_in_use += bytes;
+}
+
+void direct_field_result::write_held(sim_state& st, std::size_t j, signal_ptr s) {
+    if (!write(j, s.get())) throw host_error(msg::index_out_of_range);
+    if (held_in_ == nullptr) held_in_ = &st;
+    held_ += bytes_[j];
+    st.bytes_in_use += bytes_[j];
+    s.reset();
+}
+
+void direct_field_result::finish(sim_state& st) {
+    double* t0 = st.io->create_result(1, 1, 1);
+    t0[0] = any_ ? static_cast<double>(s_min_) / fs_first_ : 0.0;
+    if (held_in_ != nullptr) held_in_->bytes_in_use -= held_;
+    held_ = 0;
+}
 
 void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double fs_first,
                         point_workers* team, const std::vector<int>* makers) {
-    // The common sample axis runs from the earliest start to the latest end; one zero row
-    // beyond the latest end is part of the layout.
-    int64_t s_min = std::numeric_limits<int64_t>::max();
-    int64_t e_max = std::numeric_limits<int64_t>::min();
+    sample_axis axis;
     double held = 0.0;  // samples of the short columns waiting (see below)
     for (const signal_ptr& s : columns) {
         if (!s) continue;
-        s_min = std::min<int64_t>(s_min, s->start);
-        e_max = std::max<int64_t>(e_max, static_cast<int64_t>(s->start) + s->n);
+        axis.widen(s->start, s->n);
         if (s->data.size() < long_column_samples) held += s->n;
     }
-    const bool any = e_max != std::numeric_limits<int64_t>::min();
-    if (!any) s_min = e_max = 0;
-    const std::size_t rows = static_cast<std::size_t>(e_max - s_min + 1);
+    const bool any = axis.any();
+    const int64_t s_min = axis.first();
+    const std::size_t rows = axis.rows();
     const int64_t count = static_cast<int64_t>(columns.size());
 
     // The columns are written in blocks of about 2 MB, what one page table of the kernel

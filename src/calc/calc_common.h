@@ -2,6 +2,9 @@
 // result layout on a common sample axis.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/host.h"
@@ -30,5 +33,52 @@ struct point_workers;
 // not zero-filled first.
 void write_field_result(sim_state& st, std::vector<signal_ptr>& columns, double fs_first,
                         point_workers* team = nullptr, const std::vector<int>* makers = nullptr);
+
+// The field result of write_field_result written straight from the columns as they are made,
+// where every column's span is known before it is made (a convolution's span follows from its
+// operands'): result 0 is made first for the predicted spans, and each column, zeros
+// included, is written by the thread that made it, which releases it at once. So the columns
+// are never held all together beside the result, and every page of the result is first
+// touched by a thread of the loop.
+class direct_field_result {
+  public:
+    // Result 0 for columns of the given spans (n = 0: absent, a zero column). Null where the
+    // host cannot give that much storage: the caller then holds its columns and writes them
+    // with write_field_result, which ends the command where it always has.
+    static std::unique_ptr<direct_field_result> open(sim_state& st, const std::vector<signal_span>& spans);
+    ~direct_field_result();
+    direct_field_result(const direct_field_result&) = delete;
+    direct_field_result& operator=(const direct_field_result&) = delete;
+
+    // Writes column j from s (absent: zeros) and notes its accounted bytes, on any thread,
+    // each column once. A signal whose span is not the one predicted for j would not fit its
+    // place: nothing is written and false is returned.
+    bool write(std::size_t j, const signal* s);
+
+    // Where a loop on other states hands over to the plain loop at `end`: the columns written
+    // before it count in st's bytes in use, as they would if st held them, until the result is
+    // finished or abandoned.
+    void hold(sim_state& st, std::size_t end);
+
+    // The plain loop's column j, made in st (which hold() charges): written and released;
+    // st's bytes in use keep counting it as held. A span not the predicted one ends the
+    // command with the field-calculation index error.
+    void write_held(sim_state& st, std::size_t j, signal_ptr s);
+
+    // Result 1 (the time of the first row) and the end of the held accounting.
+    void finish(sim_state& st);
+
+  private:
+    direct_field_result() = default;
+    std::vector<signal_span> spans_;
+    std::vector<int64_t> bytes_;  // accounted bytes of each column written
+    double* out_ = nullptr;
+    std::size_t rows_ = 0;
+    int64_t s_min_ = 0;
+    bool any_ = false;
+    double fs_first_ = 0.0;    // fs of column 0, the time axis of the first row
+    sim_state* held_in_ = nullptr;
+    int64_t held_ = 0;         // bytes added to held_in_'s accounting
+};
 
 }  // namespace ekvara

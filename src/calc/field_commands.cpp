@@ -3,6 +3,8 @@
 // point on a common sample axis and the time of its first row. The last two also in two
 // steps, for field maps computed in pieces (pulse_field_responses, pulse_field_columns).
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -95,22 +97,86 @@ int64_t parallel_columns(sim_state& st, point_workers& team, std::vector<signal_
     return o.first_failed;
 }
 
+// The responses of the first step of parallel_pulse_columns, held until their convolutions.
+// Each member copies the responses it makes, one after another, into blocks of its own (the
+// responses themselves go back into the member's reuse of storage). Points are handed out in
+// order in both steps, so the blocks empty in turn, and a block's pages go back to the system
+// as soon as every response in it has been read. Held as signals, the responses' memory would
+// stay with the process beside the result the columns are written into.
+class held_responses {
+  public:
+    held_responses(std::size_t points, std::size_t members) : entries_(points), blocks_(members) {}
+
+    // Member w keeps point i's response (absent: nothing to keep).
+    void keep(std::size_t w, std::size_t i, const signal* d) {
+        if (d == nullptr) return;
+        const std::size_t n = static_cast<std::size_t>(d->n);
+        std::vector<std::unique_ptr<block>>& own = blocks_[w];
+        if (own.empty() || own.back()->samples.size() - own.back()->used < n) {
+            own.push_back(std::make_unique<block>());
+            own.back()->samples.resize(std::max(block_samples, n));
+        }
+        block& b = *own.back();
+        std::copy(d->data.begin(), d->data.begin() + d->n, b.samples.begin() + static_cast<std::ptrdiff_t>(b.used));
+        entries_[i] = entry{&b, b.used, d->start, d->n, d->fs};
+        b.used += n;
+        b.unread.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Point i's response into `into` (false where it has none), once per point, on any member.
+    bool take(std::size_t i, signal& into) {
+        const entry& e = entries_[i];
+        if (e.from == nullptr) return false;
+        const double* p = e.from->samples.data() + e.offset;
+        into.data.assign(p, p + e.n);
+        into.start = static_cast<int32_t>(e.start);
+        into.n = static_cast<int32_t>(e.n);
+        into.fs = e.fs;
+        if (e.from->unread.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            give_back_pages(e.from->samples.data(), e.from->samples.size());
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t block_samples = std::size_t{32} << 10;  // 256 kB
+    struct block {
+        std::vector<double> samples;
+        std::size_t used = 0;
+        std::atomic<int64_t> unread{0};
+    };
+    struct entry {
+        block* from = nullptr;
+        std::size_t offset = 0;
+        int64_t start = 0;
+        int64_t n = 0;
+        double fs = 0.0;
+    };
+    std::vector<entry> entries_;
+    std::vector<std::vector<std::unique_ptr<block>>> blocks_;  // by member
+};
+
 // The pulse-convolved columns of calc_hp and calc_hhp on the team: (A) the responses of all
 // points in parallel; (B) on this thread, in point order, the kept pulse spectrum each point
 // uses, grown where the plain loop grows it (new ones made aside); (C) the convolutions in
 // parallel against those read-only spectra, reported in point order as they finish, each
 // after what its response printed. The columns and the final S are those of the plain loop,
-// bit for bit. With `used`, the kept length each point that succeeded was convolved with is
-// noted in it (0 for none). Returns and notes the makers as parallel_columns.
+// bit for bit. When every response is made and planned, the spans of all columns are known
+// after (B): `direct` then holds the result, made for them, and each member writes its column
+// straight into it and releases it; otherwise the columns are held as parallel_columns holds
+// them (makers noted likewise). With `used`, the kept length each point that succeeded was
+// convolved with is noted in it (0 for none). Returns the first point whose calculation failed
+// (total when none did); the caller goes on from there.
 int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<signal_ptr>& columns,
-                               std::vector<int>& makers, progress_clock& clock, const signal& pulse, signal_ptr& S,
+                               std::vector<int>& makers, std::unique_ptr<direct_field_result>& direct,
+                               progress_clock& clock, const signal& pulse, signal_ptr& S,
                                const point_signal& response, std::vector<int64_t>* used = nullptr) {
     const int64_t total = static_cast<int64_t>(columns.size());
-    std::vector<signal_ptr> d(columns.size());
+    held_responses held(columns.size(), team.states.size());
+    std::vector<signal_span> d(columns.size());  // the responses' spans
     point_outcome a = for_each_point(team, total, [&](int w, int64_t i) {
-        signal_ptr s = response(*team.states[w], i, team.scratch[w]);
-        detach_signal(s);
-        d[i] = std::move(s);
+        const signal_ptr s = response(*team.states[w], i, team.scratch[w]);
+        held.keep(static_cast<std::size_t>(w), static_cast<std::size_t>(i), s.get());
+        d[i] = signal_span_of(s.get());
     });
 
     std::size_t ready = static_cast<std::size_t>(a.first_failed);
@@ -118,19 +184,32 @@ int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<s
     copy_settings(spectra, st);
     const std::vector<spectrum_use> uses = pulse_uses(st, pulse, d, ready);
     kept_spectra plan = plan_kept_spectra(spectra, pulse, S.get(), uses, ready);
+    if (plan.ready == columns.size()) {
+        // Every point's column is its response convolved with the pulse (a zero signal of the
+        // pulse's span without one), attenuated or not.
+        std::vector<signal_span> spans(columns.size());
+        for (std::size_t i = 0; i < spans.size(); ++i) spans[i] = convolution_span(d[i], signal_span_of(&pulse));
+        direct = direct_field_result::open(st, spans);
+    }
 
+    std::vector<signal> taken(team.states.size());  // each member's response at hand
     const point_outcome c = for_each_point(team, static_cast<int64_t>(plan.ready), [&](int w, int64_t i) {
         sim_state& ws = *team.states[w];
+        signal& r = taken[static_cast<std::size_t>(w)];
         signal_ptr out;
-        if (!d[i]) {
+        if (!held.take(static_cast<std::size_t>(i), r)) {
             out = convolve_signals(ws, nullptr, &pulse);
         } else if (ws.use_att) {
-            signal_ptr A = attenuate_spectrum(ws, *plan.kept[i], d[i]->start, d[i]->n, 0);
-            out = convolve_with_spectrum(ws, d[i].get(), &pulse, A);
+            signal_ptr A = attenuate_spectrum(ws, *plan.kept[i], r.start, r.n, 0);
+            out = convolve_with_spectrum(ws, &r, &pulse, A);
         } else {
-            out = convolve_with_kept(ws, *d[i], pulse, *plan.kept[i]);
+            out = convolve_with_kept(ws, r, pulse, *plan.kept[i]);
         }
-        d[i].reset();
+        if (direct) {
+            // Released into the member's own reuse of storage for its next column.
+            if (!direct->write(static_cast<std::size_t>(i), out.get())) throw host_error(msg::index_out_of_range);
+            return;
+        }
         hand_over(out);
         columns[i] = std::move(out);
         makers[i] = w;
@@ -146,8 +225,31 @@ int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<s
     int64_t allocated = a.allocs_before(done) + c.allocs_before(done);
     for (int64_t i = 0; i < done; ++i) allocated += plan.made_count[i];
     allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(done), S);
-    settle_columns(st, columns, done, allocated);
+    if (!direct) {
+        settle_columns(st, columns, done, allocated);
+    } else {
+        count_signals(st, allocated);
+        if (done < total) direct->hold(st, static_cast<std::size_t>(done));
+    }
     return done;
+}
+
+// Column j of a plain loop, made in st: into the direct result when there is one, else held.
+void place_column(sim_state& st, std::vector<signal_ptr>& columns, direct_field_result* direct, int64_t j,
+                  signal_ptr s) {
+    if (direct)
+        direct->write_held(st, static_cast<std::size_t>(j), std::move(s));
+    else
+        columns[static_cast<std::size_t>(j)] = std::move(s);
+}
+
+// The result of a loop: the direct one finished, or the held columns written.
+void finish_field(sim_state& st, std::vector<signal_ptr>& columns, direct_field_result* direct,
+                  point_workers* team, const std::vector<int>& makers) {
+    if (direct)
+        direct->finish(st);
+    else
+        write_field_result(st, columns, first_fs(st, columns), team, &makers);
 }
 
 // A call of calc_hp or calc_hhp read as the command reads it, up to its pulse: the points, the
@@ -224,20 +326,23 @@ void convolved_field(simulator& st, pulse_field_call& c, const point_signal& res
     std::vector<signal_ptr> columns(c.points.size());
     std::vector<int> makers(c.points.size(), 0);
     const int64_t total = static_cast<int64_t>(c.points.size());
+    std::unique_ptr<direct_field_result> direct;
     const std::unique_ptr<point_workers> team = point_team(st, total);
-    int64_t j = team ? parallel_pulse_columns(st, *team, columns, makers, c.clock, *c.pulse, S, response, used) : 0;
+    int64_t j = team ? parallel_pulse_columns(st, *team, columns, makers, direct, c.clock, *c.pulse, S, response, used)
+                     : 0;
     point_scratch scratch;
     for (; j < total; ++j) {
         signal_ptr d = response(st, j, scratch);
-        columns[j] = convolve_with_pulse(st, d.get(), *c.pulse, S);
+        signal_ptr column = convolve_with_pulse(st, d.get(), *c.pulse, S);
         if (used && d) (*used)[j] = S->n;
         d.reset();
+        place_column(st, columns, direct.get(), j, std::move(column));
         progress_report(st, c.clock, j, total);
     }
     time_used_report(st, c.clock, c.report_blanks);
     c.pulse.reset();
     S.reset();
-    write_field_result(st, columns, first_fs(st, columns), team.get(), &makers);
+    finish_field(st, columns, direct.get(), team.get(), makers);
 }
 
 }  // namespace
@@ -280,8 +385,11 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
     std::vector<signal_ptr> columns(c.points.size());
     std::vector<int> makers(c.points.size(), 0);
     const int64_t total = static_cast<int64_t>(c.points.size());
+    std::unique_ptr<direct_field_result> direct;
     const std::unique_ptr<point_workers> team = point_team(st, total);
-    int64_t j = team ? parallel_pulse_columns(st, *team, columns, makers, c.clock, *c.pulse, S, pulse_field_response(c)) : 0;
+    int64_t j = team ? parallel_pulse_columns(st, *team, columns, makers, direct, c.clock, *c.pulse, S,
+                                              pulse_field_response(c))
+                     : 0;
     const bool same = c.tx == c.rx;
     point_scratch scratch;
     for (; j < total; ++j) {
@@ -289,16 +397,17 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
         signal_ptr h2 = same ? nullptr : point_response(st, *c.rx, c.points[j], scratch);
         // One aperture for both ways: the response is convolved with itself.
         signal_ptr d = convolve_signals(st, h1.get(), same ? h1.get() : h2.get());
-        columns[j] = convolve_with_pulse(st, d.get(), *c.pulse, S);
+        signal_ptr column = convolve_with_pulse(st, d.get(), *c.pulse, S);
         d.reset();
         h1.reset();
         h2.reset();
+        place_column(st, columns, direct.get(), j, std::move(column));
         progress_report(st, c.clock, j, total);
     }
     time_used_report(st, c.clock, c.report_blanks);
     c.pulse.reset();
     S.reset();
-    write_field_result(st, columns, first_fs(st, columns), team.get(), &makers);
+    finish_field(st, columns, direct.get(), team.get(), makers);
 }
 
 void pulse_field_responses(simulator& st, const command_args& a, bool pulse_echo, pulse_responses& out) {

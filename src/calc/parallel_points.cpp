@@ -188,12 +188,19 @@ kept_spectra plan_kept_spectra(sim_state& spectra, const signal& pulse, const si
 
 std::vector<spectrum_use> pulse_uses(const sim_state& st, const signal& pulse,
                                      const std::vector<signal_ptr>& d, std::size_t& ready) {
+    std::vector<signal_span> spans(d.size());
+    for (std::size_t i = 0; i < d.size(); ++i) spans[i] = signal_span_of(d[i].get());
+    return pulse_uses(st, pulse, spans, ready);
+}
+
+std::vector<spectrum_use> pulse_uses(const sim_state& st, const signal& pulse,
+                                     const std::vector<signal_span>& d, std::size_t& ready) {
     std::vector<spectrum_use> uses(d.size());
     for (std::size_t i = 0; i < ready; ++i) {
-        if (!d[i]) continue;
-        uses[i].total = int64_t{d[i]->n} + pulse.n;
+        if (d[i].n == 0) continue;
+        uses[i].total = d[i].n + pulse.n;
         try {
-            uses[i].need = st.use_att ? attenuated_length(st, pulse, d[i]->start, d[i]->n, 0) : uses[i].total;
+            uses[i].need = st.use_att ? attenuated_length(st, pulse, d[i].start, d[i].n, 0) : uses[i].total;
         } catch (...) {
             ready = i;
             break;

@@ -118,6 +118,9 @@ kept_spectra plan_kept_spectra(sim_state& spectra, const signal& pulse, const si
 // out of range lowers `ready` to it: the plain loop fails there.
 std::vector<spectrum_use> pulse_uses(const sim_state& st, const signal& pulse,
                                      const std::vector<signal_ptr>& d, std::size_t& ready);
+// The same for responses given by their spans (n = 0: absent).
+std::vector<spectrum_use> pulse_uses(const sim_state& st, const signal& pulse,
+                                     const std::vector<signal_span>& d, std::size_t& ready);
 
 // The kept spectrum after items 0 .. end-1: the last one made for them replaces S and joins
 // st's accounting (adopt_signal, which takes a serial: returns 1 then, else 0); the other

@@ -29,9 +29,25 @@ int64_t ceiling_div(int64_t p, int64_t d) {
 }
 
 // The zero signal that stands for a convolution with an absent operand.
-signal_ptr zero_like(sim_state& st, const signal& s) { return new_signal(st, s.n, s.start); }
+signal_ptr zero_like(sim_state& st, const signal* a, const signal* b) {
+    const signal_span span = convolution_span(signal_span_of(a), signal_span_of(b));
+    return new_signal(st, span.n, span.start);
+}
+
+// The samples of the transformed convolution that are the signal (its span's n).
+int32_t convolution_samples(const signal& a, const signal& b) {
+    return static_cast<int32_t>(convolution_span(signal_span_of(&a), signal_span_of(&b)).n);
+}
 
 }  // namespace
+
+signal_span signal_span_of(const signal* s) { return s == nullptr ? signal_span{} : signal_span{s->start, s->n}; }
+
+signal_span convolution_span(signal_span a, signal_span b) {
+    if (a.n == 0) return b;
+    if (b.n == 0) return a;
+    return {a.start + b.start, a.n + b.n - 1};
+}
 
 signal_ptr convolve_direct(sim_state& st, const signal& a, const signal& b) {
     signal_ptr R = new_signal(st, int64_t{a.n} + b.n - 1, int64_t{a.start} + b.start);
@@ -65,7 +81,7 @@ signal_ptr convolve_decimated(sim_state& st, const signal& a, const signal& b, i
 signal_ptr convolve_signals(sim_state& st, const signal* a, const signal* b) {
     if (a == nullptr || b == nullptr) {
         if (a == nullptr && b == nullptr) return nullptr;
-        return zero_like(st, a != nullptr ? *a : *b);
+        return zero_like(st, a, b);
     }
     const int64_t total = int64_t{a->n} + b->n;
     const int64_t N = next_pow2(st, total, 0);
@@ -78,13 +94,13 @@ signal_ptr convolve_signals(sim_state& st, const signal* a, const signal* b) {
         C = multiply_spectra(st, *B, *A);
     }
     A.reset();
-    return spectrum_to_signal(st, std::move(C), static_cast<int32_t>(total - 1));
+    return spectrum_to_signal(st, std::move(C), convolution_samples(*a, *b));
 }
 
 signal_ptr convolve_with_spectrum(sim_state& st, const signal* a, const signal* b, signal_ptr& kept) {
     if (a == nullptr || b == nullptr) {
         if (a == nullptr && b == nullptr) return nullptr;
-        return zero_like(st, a != nullptr ? *a : *b);
+        return zero_like(st, a, b);
     }
     const int64_t total = int64_t{a->n} + b->n;
     signal_ptr A = signal_spectrum(st, *a, next_pow2(st, total, 0));
@@ -95,7 +111,7 @@ signal_ptr convolve_with_spectrum(sim_state& st, const signal* a, const signal* 
     }
     signal_ptr C = multiply_spectra(st, *A, *kept);
     A.reset();
-    return spectrum_to_signal(st, std::move(C), static_cast<int32_t>(total - 1));
+    return spectrum_to_signal(st, std::move(C), convolution_samples(*a, *b));
 }
 
 signal_ptr convolve_with_kept(sim_state& st, const signal& a, const signal& b, const signal& kept) {
@@ -105,7 +121,7 @@ signal_ptr convolve_with_kept(sim_state& st, const signal& a, const signal& b, c
     signal_ptr A = signal_spectrum(st, a, next_pow2(st, total, 0));
     signal_ptr C = multiply_spectra(st, *A, kept);
     A.reset();
-    return spectrum_to_signal(st, std::move(C), static_cast<int32_t>(total - 1));
+    return spectrum_to_signal(st, std::move(C), convolution_samples(a, b));
 }
 
 }  // namespace ekvara

@@ -133,17 +133,20 @@ void return_released_storage() {
 #endif
 }
 
-void give_back_pages(signal& s) {
+void give_back_pages(signal& s) { give_back_pages(s.data.data(), s.data.size()); }
+
+void give_back_pages(double* p, std::size_t count) {
 #if defined(__linux__) && defined(MADV_DONTNEED)
     static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(s.data.data());
-    const std::uintptr_t end = begin + s.data.size() * sizeof(double);
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t end = begin + count * sizeof(double);
     const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
     const std::uintptr_t last = end & ~(page - 1);
     // Only pages of the samples themselves: the allocator's records lie outside them.
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 #else
-    (void)s;
+    (void)p;
+    (void)count;
 #endif
 }
 

@@ -84,6 +84,21 @@ signal_ptr multiply_spectra(sim_state& st, const signal& A, const signal& B);
 // the index error.
 signal_ptr spectrum_to_signal(sim_state& st, signal_ptr C, int32_t m);
 
+// Where a signal lies on the global axis: n samples from `start` (n = 0: absent).
+struct signal_span {
+    int64_t start = 0;
+    int64_t n = 0;
+};
+
+// The span of s (absent: none).
+signal_span signal_span_of(const signal* s);
+
+// The span of the convolution of signals of spans a and b (convolve_signals,
+// convolve_with_spectrum, convolve_with_kept): a.n + b.n - 1 samples from a.start + b.start;
+// with one of them absent the other's span; both absent, none. A calculation that needs the
+// span before the convolution is made takes it from here.
+signal_span convolution_span(signal_span a, signal_span b);
+
 // The sampled convolution integral of a and b, (a * b)/fs, through the transform. With one of
 // them absent: a zero signal of the other's n and start. Both absent: absent. a == b takes
 // the self-convolution path.
@@ -113,6 +128,9 @@ void return_released_storage();
 // later use, so that a process that releases many signals while it fills a large result with
 // fresh pages holds both at once. Any thread may do it for any signal.
 void give_back_pages(signal& s);
+
+// The same for `count` values from p, of any storage the caller owns.
+void give_back_pages(double* p, std::size_t count);
 
 // Takes s out of its owner's accounting (the owner's bytes_in_use drops by its bytes), so that
 // its release accounts and prints nothing and any thread may release it; adopt_signal brings

@@ -1,6 +1,7 @@
 // The full synthetic-aperture data set of a scatterer phantom: the received signal of every
 // (transmit element, receive element) pair, each element acting alone, optionally decimated.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -62,9 +63,9 @@ struct pair_job {
 };
 
 // With attenuation the pulse belongs to the whole round trip of a pair: the path that the
-// transmit response t and the receive response q describe.
-int64_t pair_need(const sim_state& st, const signal& p2, const signal& t, const signal& q) {
-    return attenuated_length(st, p2, 2 * static_cast<int64_t>(t.start), static_cast<int64_t>(p2.n) + t.n, q.n);
+// transmit response (t_n samples from t_start) and the receive response (q_n) describe.
+int64_t pair_need(const sim_state& st, const signal& p2, int64_t t_start, int64_t t_n, int64_t q_n) {
+    return attenuated_length(st, p2, 2 * t_start, int64_t{p2.n} + t_n, q_n);
 }
 
 // scale * (q * X) on the decimated grid, X the transmit side of the pair: t's convolution with
@@ -121,6 +122,165 @@ struct chunk_signals {
     }
 };
 
+// Where an element response lies: start and sample count, absent where n is 0.
+struct response_span {
+    int32_t start = 0;
+    int32_t n = 0;
+};
+
+// A stretch [start, end) of the decimated axis, empty until something is covered.
+struct axis_span {
+    int64_t start = 0;
+    int64_t end = 0;
+    bool any = false;
+    // Widens to cover [s, e); true where that changed it.
+    bool cover(int64_t s, int64_t e) {
+        if (any && s >= start && e <= end) return false;
+        start = any ? std::min(start, s) : s;
+        end = any ? std::max(end, e) : e;
+        any = true;
+        return true;
+    }
+    bool holds(int64_t s, int64_t e) const { return any && s >= start && e <= end; }
+};
+
+// Where the echo of pair (t, q) lies on the decimated axis: q convolved with the transmit
+// side, t convolved with the pulse (t.n + p2.n - 1 samples from t.start + p2.start, whichever
+// spectrum made it). The span is symmetric in t and q, so a mirrored pair's echo lies where
+// the pair's own does.
+decimated_span echo_span(const pair_job& job, const response_span& t, const response_span& q) {
+    return decimated_convolution_span(q.start, q.n, int64_t{t.start} + job.p2.start,
+                                      int64_t{t.n} + job.p2.n - 1, job.d);
+}
+
+// The pair sums made in the result's own columns. Each column's span is known before any sum
+// is made (from the spans of the element responses alone), so the result is laid out first
+// and the members add their pairs' echoes straight into it: no sums beside the result, no
+// copy at the end, and none widened (widening makes a larger sum and frees the old, which on
+// many threads leaves holes in every thread's part of the allocator). `held` follows what the
+// plain loop's sum of each pair covers, for the sums that loop makes (counted here, not made)
+// and for a hand-over to it part-way.
+struct result_columns {
+    double* out = nullptr;
+    std::size_t rows = 0;
+    int64_t s_min = 0;
+    bool any = false;                // some pair has an echo
+    std::vector<axis_span> planned;  // per column, over every scatterer
+    std::vector<axis_span> held;
+
+    // Where echo y goes in column c; the layout guarantees it, and is checked, since a wrong
+    // span would write outside the column.
+    double* place(std::size_t c, const signal& y) const {
+        const int64_t y0 = y.start;
+        if (!planned[c].holds(y0, y0 + y.n)) throw host_error(msg::index_out_of_range);
+        return out + c * rows + (y0 - s_min);
+    }
+    // The pair's first echo, at the first scatterer: the plain loop's sum is that echo itself.
+    void put(std::size_t c, const signal& y) {
+        std::copy_n(y.data.begin(), y.n, place(c, y));
+        held[c].cover(y.start, int64_t{y.start} + y.n);
+    }
+    // a * y added as add_scaled adds it; 1 where the plain loop makes a new sum for it.
+    int64_t add(std::size_t c, const signal& y, double a) {
+        double* o = place(c, y);
+        for (int32_t k = 0; k < y.n; ++k) o[k] += a * y.data[static_cast<std::size_t>(k)];
+        return held[c].cover(y.start, int64_t{y.start} + y.n) ? 1 : 0;
+    }
+    // The plain loop's sums at this point, as detached signals on the decimated axis.
+    void hand_over(sim_state& st, const pair_job& job, std::vector<signal_ptr>& r) const {
+        sim_state maker;
+        copy_settings(maker, st);
+        for (std::size_t c = 0; c < held.size(); ++c) {
+            if (!held[c].any) continue;
+            signal_ptr s = new_signal(maker, held[c].end - held[c].start, held[c].start);
+            s->fs = st.fs / job.d;
+            std::copy_n(out + c * rows + (held[c].start - s_min), s->n, s->data.begin());
+            detach_signal(s);
+            r[c] = std::move(s);
+        }
+    }
+};
+
+// Lays the result out for the pair sums of all scatterers, in passes of up to 2^18 element
+// responses: each response made and released at once, keeping its span (what it prints is
+// dropped: the chunks make and show it again), then the spans of the columns its scatterer's
+// echoes reach. False, with nothing made, where an element response fails, a kept pulse
+// spectrum could not be long enough for a convolution, or the result cannot be had: the sums
+// are then made as signals, each failure comes where the plain loop meets it, and no result
+// is made for a call that fails.
+bool lay_out_columns(sim_state& st, point_workers& team, const pair_job& job,
+                     const std::vector<std::pair<std::size_t, std::size_t>>& groups, result_columns& cols) {
+    const int64_t m = static_cast<int64_t>(job.sc.points.size());
+    const int64_t n_tx = static_cast<int64_t>(job.n_tx);
+    const int64_t per = n_tx + (job.one_aperture ? 0 : static_cast<int64_t>(job.n_rx));
+    const int64_t pass = std::max<int64_t>(1, (int64_t{1} << 18) / per);
+    cols.planned.assign(job.n_tx * job.n_rx, axis_span{});
+    cols.held.assign(job.n_tx * job.n_rx, axis_span{});
+    std::vector<response_span> spans(static_cast<std::size_t>(std::min(pass, m) * per));
+    for (int64_t p0 = 0; p0 < m; p0 += pass) {
+        const int64_t n = std::min(pass, m - p0);
+        const point_outcome made = for_each_point(team, n * per, [&](int w, int64_t item) {
+            const int64_t e = item % per;
+            const bool transmit = e < n_tx;
+            const signal_ptr s = element_response(*team.states[w], transmit ? job.tx : job.rx,
+                                                  static_cast<int32_t>(transmit ? e : e - n_tx),
+                                                  job.sc.points[p0 + item / per], team.scratch[w]);
+            spans[item] = s ? response_span{s->start, s->n} : response_span{};
+            // Without attenuation the transmit side is convolved with the kept spectrum.
+            if (s && transmit && !st.use_att && !transform_length_possible(int64_t{s->n} + job.p2.n))
+                throw host_error(msg::index_out_of_range);
+        });
+        if (made.first_failed < n * per) return false;
+        std::atomic<bool> spectrum_impossible{false};
+        for_each_point(team, static_cast<int64_t>(groups.size()), [&](int, int64_t g) {
+            const std::size_t j = groups[g].first;
+            const std::size_t k = groups[g].second;
+            const int64_t rx0 = job.one_aperture ? 0 : n_tx;  // where the receive responses are
+            // With attenuation each pair is convolved with the kept spectrum (one of a mirrored
+            // pair after the first scatterer).
+            auto need_possible = [&](const response_span& t, const response_span& q) {
+                return transform_length_possible(pair_need(st, job.p2, t.start, t.n, q.n));
+            };
+            try {
+                for (int64_t i = 0; i < n; ++i) {
+                    const response_span& t = spans[i * per + j];
+                    const response_span& q = spans[i * per + rx0 + k];
+                    if (st.use_att && p0 + i == 0 && job.one_aperture && k != j) {
+                        const response_span& t_k = spans[i * per + k];
+                        const response_span& q_j = spans[i * per + j];
+                        if (t_k.n != 0 && q_j.n != 0 && !need_possible(t_k, q_j)) spectrum_impossible = true;
+                    }
+                    if (t.n == 0 || q.n == 0) continue;
+                    if (st.use_att && !need_possible(t, q)) spectrum_impossible = true;
+                    const decimated_span y = echo_span(job, t, q);
+                    cols.planned[j * job.n_rx + k].cover(y.start, y.start + y.n);
+                    if (job.one_aperture) cols.planned[k * job.n_rx + j].cover(y.start, y.start + y.n);
+                }
+            } catch (...) {
+                spectrum_impossible = true;  // a length beyond any index
+            }
+        });
+        if (spectrum_impossible) return false;
+    }
+    // The common axis, as the field results have it: earliest start to latest end, and one
+    // zero row beyond.
+    int64_t e_max = 0;
+    for (const axis_span& c : cols.planned) {
+        if (!c.any) continue;
+        cols.s_min = cols.any ? std::min(cols.s_min, c.start) : c.start;
+        e_max = cols.any ? std::max(e_max, c.end) : c.end;
+        cols.any = true;
+    }
+    if (!cols.any) cols.s_min = e_max = 0;
+    cols.rows = static_cast<std::size_t>(e_max - cols.s_min + 1);
+    try {
+        cols.out = st.io->create_unfilled_result(0, cols.rows, cols.planned.size());
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 // The pair sums of calc_scat_all on the team, scatterers in chunks: (A) the element responses
 // of the chunk's scatterers in parallel, without attenuation each transmit side with them,
 // convolved with the kept pulse spectrum of the chunk's start where it is long enough; on this
@@ -128,12 +288,13 @@ struct chunk_signals {
 // transmit sides without attenuation, the pairs with it); then, where that spectrum grew
 // within the chunk, (B) the transmit sides convolved anew in parallel; (C) the pair sums in
 // parallel, each pair (with its mirror, for one aperture) adding its echoes in scatterer
-// order. The sums are those of the plain loop bit for bit. Returns the first scatterer of a
-// chunk in which an element response or a planned spectrum failed (m when none did), with st
-// holding what the plain loop holds there: the caller goes on from there on its own state,
-// which repeats the failure with its report.
+// order, into the result's columns where it could be laid out first (`written` then tells so),
+// else into the signals r. The sums are those of the plain loop bit for bit. Returns the first
+// scatterer of a chunk in which an element response or a planned spectrum failed (m when none
+// did), with st and r holding what the plain loop holds there: the caller goes on from there
+// on its own state, which repeats the failure with its report.
 int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& job, signal_ptr& S,
-                           std::vector<signal_ptr>& r, progress_clock& clock) {
+                           std::vector<signal_ptr>& r, progress_clock& clock, bool& written) {
     const int64_t m = static_cast<int64_t>(job.sc.points.size());
     const int64_t n_tx = static_cast<int64_t>(job.n_tx);
     const int64_t n_rx = static_cast<int64_t>(job.n_rx);
@@ -149,6 +310,9 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
     chunk_signals chunks[2] = {{job, slots, static_cast<std::size_t>(per)}, {job, slots, static_cast<std::size_t>(per)}};
     std::vector<int64_t> trial_allocs(slots * static_cast<std::size_t>(per));  // of each transmit side made in A
     std::vector<char> released(team.states.size());
+    result_columns columns;
+    result_columns* const cols = lay_out_columns(st, team, job, groups, columns) ? &columns : nullptr;
+    std::vector<int64_t> sums_made(groups.size());  // by the plain loop, for the columns' sums
 
     int64_t result = m;
     for (int64_t c0 = 0; c0 < m; c0 += chunk) {
@@ -222,7 +386,7 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
                     const signal* t = w.tx_resp[j].get();
                     const signal* q = w.receive(job.one_aperture)[k].get();
                     spectrum_use u;
-                    if (t && q) u.total = u.need = pair_need(st, job.p2, *t, *q);
+                    if (t && q) u.total = u.need = pair_need(st, job.p2, t->start, t->n, q->n);
                     uses.push_back(u);
                 });
             } catch (...) {
@@ -272,6 +436,24 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
             sim_state& ws = *team.states[w];
             const std::size_t j = groups[g].first;
             const std::size_t k = groups[g].second;
+            const std::size_t jk = j * job.n_rx + k;
+            const std::size_t kj = k * job.n_rx + j;
+            // The pair's sum, in its column or as a signal: its first echo (the plain loop's
+            // sum is that echo), then each later one scaled and added.
+            auto first = [&](std::size_t col, signal_ptr y) {
+                if (!cols) r[col] = std::move(y);
+                else if (y) cols->put(col, *y);
+            };
+            auto add = [&](std::size_t col, const signal& y, double a_i) {
+                if (cols) sums_made[g] += cols->add(col, y, a_i);
+                else r[col] = add_scaled(ws, std::move(r[col]), y, a_i);
+            };
+            if (cols && c0 == 0) {
+                // The columns' first touch, by the members that fill them.
+                std::fill_n(cols->out + jk * cols->rows, cols->rows, 0.0);
+                if (job.one_aperture) std::fill_n(cols->out + kj * cols->rows, cols->rows, 0.0);
+            }
+            sums_made[g] = 0;
             try {
                 for (int64_t i = 0; i < complete; ++i) {
                     const std::size_t global = static_cast<std::size_t>(c0 + i);
@@ -293,17 +475,13 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
                                                                static_cast<int64_t>(job.p2.n) + t->n, q->n);
                         return pair_echo(ws, job, *t, *q, sw.tx_conv[jj].get(), std::move(A), scale);
                     };
-                    signal_ptr& jk = r[j * job.n_rx + k];
                     const double a_i = job.sc.amplitudes[global] / st.fs;
                     if (global == 0) {
-                        jk = echo(j, k, a_i);
-                        if (job.one_aperture && k != j) r[k * job.n_rx + j] = echo(k, j, a_i);
+                        first(jk, echo(j, k, a_i));
+                        if (job.one_aperture && k != j) first(kj, echo(k, j, a_i));
                     } else if (const signal_ptr y = echo(j, k, 1.0)) {
-                        jk = add_scaled(ws, std::move(jk), *y, a_i);
-                        if (job.one_aperture && k != j) {
-                            signal_ptr& kj = r[k * job.n_rx + j];
-                            kj = add_scaled(ws, std::move(kj), *y, a_i);
-                        }
+                        add(jk, *y, a_i);
+                        if (job.one_aperture && k != j) add(kj, *y, a_i);
                     }
                 }
             } catch (const host_error& e) {
@@ -312,13 +490,14 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
                 // A storage failure, whose report a worker cannot print.
                 failure[g] = msg::no_signal_storage;
             }
-            detach_signal(r[j * job.n_rx + k]);
-            if (job.one_aperture) detach_signal(r[k * job.n_rx + j]);
+            detach_signal(r[jk]);
+            if (job.one_aperture) detach_signal(r[kj]);
         });
         for (const std::string& text : failure)
             if (!text.empty()) throw host_error(text);
 
         allocated += a.allocs_before(complete * per) + c.allocs_before(static_cast<int64_t>(groups.size()));
+        for (const int64_t made : sums_made) allocated += made;
         for (int64_t u = 0; u < planned; ++u) allocated += plan.made_count[u];
         allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(planned), S);
         for (int64_t i = 0; i < complete; ++i) {
@@ -327,6 +506,7 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
             progress_report(st, clock, c0 + i, m);
         }
         if (complete < n) {
+            if (cols) cols->hand_over(st, job, r);
             take_signals(st, r, allocated);
             result = c0 + complete;
             break;
@@ -337,6 +517,8 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
     team.run([&](int w) {
         for (chunk_signals& held : chunks) held.release_made_by(w);
     });
+    written = cols && result == m;
+    if (written) st.io->create_result(1, 1, 1)[0] = columns.any ? static_cast<double>(columns.s_min) / (st.fs / job.d) : 0.0;
     return result;
 }
 
@@ -367,7 +549,8 @@ void cmd_calc_scat_all(simulator& st, const command_args& a) {
     std::unique_ptr<point_workers> team;
     if (threads > 1) team = std::make_unique<point_workers>(st, threads);
     std::size_t i = 0;
-    if (team) i = static_cast<std::size_t>(parallel_pair_sums(st, *team, job, S, r, clock));
+    bool written = false;  // the result, made in place by the team
+    if (team) i = static_cast<std::size_t>(parallel_pair_sums(st, *team, job, S, r, clock, written));
 
     point_scratch scratch;
     scatterer_work w;
@@ -432,7 +615,7 @@ void cmd_calc_scat_all(simulator& st, const command_args& a) {
     time_used_report(st, clock, 31);
     p2.reset();
     S.reset();
-    write_field_result(st, r, st.fs / d, team.get());
+    if (!written) write_field_result(st, r, st.fs / d, team.get());
 }
 
 }  // namespace ekvara

@@ -26,6 +26,8 @@ int64_t next_pow2(sim_state& st, int64_t p, int64_t q) {
     return v;
 }
 
+bool transform_length_possible(int64_t n) { return n <= max_transform_length; }
+
 signal_ptr signal_spectrum(sim_state& st, const signal& s, int64_t N) {
     // The whole sequence must fit the transform: a shorter length would wrap it round.
     if (!is_transform_length(N) || s.n > N) throw host_error(msg::index_out_of_range);

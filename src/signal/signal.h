@@ -66,9 +66,19 @@ signal_ptr convolve_direct(sim_state& st, const signal& a, const signal& b);
 // d < 1 throws "Error: Argument out of range".
 signal_ptr convolve_decimated(sim_state& st, const signal& a, const signal& b, int32_t d, double scale);
 
+// Where convolve_decimated puts its samples, from the operands' starts and sample counts
+// alone (d >= 1): the first sample's index on the decimated axis and the count.
+struct decimated_span {
+    int64_t start;
+    int64_t n;
+};
+decimated_span decimated_convolution_span(int64_t a_start, int64_t a_n, int64_t b_start, int64_t b_n, int32_t d);
+
 // The smallest power of two >= max(p, q), at least 4. Results above 2^30 cannot be
 // allocated: the allocation-failure error.
 int64_t next_pow2(sim_state& st, int64_t p, int64_t q);
+// Whether next_pow2 can give a transform of at least n samples.
+bool transform_length_possible(int64_t n);
 
 // The packed real spectrum of s zero-padded to N samples (N a power of two, >= 4):
 // [X0, X(N/2), Re X1, Im X1, ..., Re X(N/2-1), Im X(N/2-1)], Xk = sum_j x_j exp(+2 pi i j k / N).

@@ -165,6 +165,7 @@ struct result_columns {
     std::size_t rows = 0;
     int64_t s_min = 0;
     bool any = false;                // some pair has an echo
+    double chunk_bytes_per_scatterer = 0.0;  // of the signals a chunk holds, on average
     std::vector<axis_span> planned;  // per column, over every scatterer
     std::vector<axis_span> held;
 
@@ -219,6 +220,7 @@ bool lay_out_columns(sim_state& st, point_workers& team, const pair_job& job,
     std::vector<response_span> spans(static_cast<std::size_t>(std::min(pass, m) * per));
     for (int64_t p0 = 0; p0 < m; p0 += pass) {
         const int64_t n = std::min(pass, m - p0);
+        std::atomic<int64_t> chunk_bytes{0};
         const point_outcome made = for_each_point(team, n * per, [&](int w, int64_t item) {
             const int64_t e = item % per;
             const bool transmit = e < n_tx;
@@ -226,11 +228,19 @@ bool lay_out_columns(sim_state& st, point_workers& team, const pair_job& job,
                                                   static_cast<int32_t>(transmit ? e : e - n_tx),
                                                   job.sc.points[p0 + item / per], team.scratch[w]);
             spans[item] = s ? response_span{s->start, s->n} : response_span{};
-            // Without attenuation the transmit side is convolved with the kept spectrum.
-            if (s && transmit && !st.use_att && !transform_length_possible(int64_t{s->n} + job.p2.n))
-                throw host_error(msg::index_out_of_range);
+            if (!s) return;
+            // What a chunk holds of it: the response and, without attenuation, the transmit
+            // side, convolved with the kept spectrum in transform storage.
+            int64_t bytes = 8 * int64_t{s->n};
+            if (transmit && !st.use_att) {
+                const int64_t total = int64_t{s->n} + job.p2.n;
+                if (!transform_length_possible(total)) throw host_error(msg::index_out_of_range);
+                bytes += 8 * next_pow2(*team.states[w], total, 0);
+            }
+            chunk_bytes += bytes;
         });
         if (made.first_failed < n * per) return false;
+        cols.chunk_bytes_per_scatterer += static_cast<double>(chunk_bytes) / static_cast<double>(m);
         std::atomic<bool> spectrum_impossible{false};
         for_each_point(team, static_cast<int64_t>(groups.size()), [&](int, int64_t g) {
             const std::size_t j = groups[g].first;
@@ -299,19 +309,28 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
     const int64_t n_tx = static_cast<int64_t>(job.n_tx);
     const int64_t n_rx = static_cast<int64_t>(job.n_rx);
     const int64_t per = n_tx + (job.one_aperture ? 0 : n_rx);  // element responses per scatterer
-    const int64_t chunk = std::max<int64_t>(8, 4096 / (per + n_tx));
     // The pair sums: (j, k) alone for two apertures, (j, k) with (k, j) for k >= j for one.
     std::vector<std::pair<std::size_t, std::size_t>> groups;
     for (std::size_t j = 0; j < job.n_tx; ++j)
         for (std::size_t k = job.one_aperture ? j : 0; k < job.n_rx; ++k) groups.emplace_back(j, k);
+    result_columns columns;
+    result_columns* const cols = lay_out_columns(st, team, job, groups, columns) ? &columns : nullptr;
+    // Up to 4,096 signals a chunk, which stay in the processors' caches; beside the result's
+    // columns, also no more than a twentieth of the result. (Each member releases what it
+    // made for a chunk at its first item of the next, so little more than one chunk's signals
+    // are held at a time; smaller chunks cost more team loops.)
+    int64_t chunk = std::max<int64_t>(8, 4096 / (per + n_tx));
+    if (cols) {
+        const double result_bytes = 8.0 * static_cast<double>(cols->rows) * static_cast<double>(cols->planned.size());
+        const double fit = 0.05 * result_bytes / std::max(1.0, cols->chunk_bytes_per_scatterer);
+        chunk = std::max<int64_t>(8, std::min(chunk, static_cast<int64_t>(fit)));
+    }
     sim_state spectra;  // where the new kept spectra are made before their use is reached
     copy_settings(spectra, st);
     const std::size_t slots = static_cast<std::size_t>(std::min(chunk, m));
     chunk_signals chunks[2] = {{job, slots, static_cast<std::size_t>(per)}, {job, slots, static_cast<std::size_t>(per)}};
     std::vector<int64_t> trial_allocs(slots * static_cast<std::size_t>(per));  // of each transmit side made in A
     std::vector<char> released(team.states.size());
-    result_columns columns;
-    result_columns* const cols = lay_out_columns(st, team, job, groups, columns) ? &columns : nullptr;
     std::vector<int64_t> sums_made(groups.size());  // by the plain loop, for the columns' sums
 
     int64_t result = m;

@@ -69,6 +69,7 @@ arg arg::cell() {
 
 double* fake_host::create_result(int slot, std::size_t rows, std::size_t cols) {
     std::map<int, result_matrix>& into = (slot == 0 || slot < nlhs) ? results : scratch_;
+    ++results_made;
     if (cols != 0 && rows > std::vector<double>().max_size() / cols) throw std::bad_alloc();
     result_matrix& m = into[slot];
     m.rows = rows;
@@ -89,6 +90,7 @@ bool fake_host::call(simulator& st, std::initializer_list<arg> args) {
 
 bool fake_host::call(simulator& st, const std::vector<arg>& args) {
     results.clear();
+    results_made = 0;
     scratch_.clear();
     error.clear();
     std::vector<host_arg> views(args.size());

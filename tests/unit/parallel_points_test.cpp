@@ -33,6 +33,7 @@ struct outcome {
     int64_t bytes_change = 0;
     int32_t serials_used = 0;
     long long clock_after = 0;
+    int results_made = 0;  // also by a call that failed
 };
 
 void expect_same(const outcome& got, const outcome& want, const std::string& what) {
@@ -42,6 +43,8 @@ void expect_same(const outcome& got, const outcome& want, const std::string& wha
     EXPECT_EQ(want.bytes_change, 0) << what;
     EXPECT_EQ(got.serials_used, want.serials_used) << what;
     EXPECT_EQ(got.clock_after, want.clock_after) << what;
+    // A failing call makes no result one thread would not make (a large one would be wasted).
+    EXPECT_EQ(got.results_made, want.results_made) << what;
     ASSERT_EQ(got.results.size(), want.results.size()) << what;
     for (const auto& [slot, m] : want.results) {
         const testing::result_matrix& g = got.results.at(slot);
@@ -90,6 +93,7 @@ outcome run(const setting& s, int code, int threads, const std::vector<point3>& 
     out.bytes_change = st.bytes_in_use - bytes;
     out.serials_used = st.signal_count - serial;
     out.clock_after = h.clock;
+    out.results_made = h.results_made;
     return out;
 }
 

@@ -122,12 +122,6 @@ struct chunk_signals {
     }
 };
 
-// Where an element response lies: start and sample count, absent where n is 0.
-struct response_span {
-    int32_t start = 0;
-    int32_t n = 0;
-};
-
 // A stretch [start, end) of the decimated axis, empty until something is covered.
 struct axis_span {
     int64_t start = 0;
@@ -144,13 +138,11 @@ struct axis_span {
     bool holds(int64_t s, int64_t e) const { return any && s >= start && e <= end; }
 };
 
-// Where the echo of pair (t, q) lies on the decimated axis: q convolved with the transmit
-// side, t convolved with the pulse (t.n + p2.n - 1 samples from t.start + p2.start, whichever
-// spectrum made it). The span is symmetric in t and q, so a mirrored pair's echo lies where
-// the pair's own does.
-decimated_span echo_span(const pair_job& job, const response_span& t, const response_span& q) {
-    return decimated_convolution_span(q.start, q.n, int64_t{t.start} + job.p2.start,
-                                      int64_t{t.n} + job.p2.n - 1, job.d);
+// Where the echo of the pair of element responses t and q lies on the decimated axis: q
+// convolved with the transmit side, t convolved with the pulse (whichever spectrum made it).
+// The span is symmetric in t and q, so a mirrored pair's echo lies where the pair's own does.
+signal_span echo_span(const pair_job& job, const signal_span& t, const signal_span& q) {
+    return decimated_convolution_span(q, convolution_span(t, signal_span_of(&job.p2)), job.d);
 }
 
 // The pair sums made in the result's own columns. Each column's span is known before any sum
@@ -202,7 +194,7 @@ struct result_columns {
     }
 };
 
-// Lays the result out for the pair sums of all scatterers, in passes of up to 2^18 element
+// Lays the result out for the pair sums of all scatterers, in passes of up to 2^17 element
 // responses: each response made and released at once, keeping its span (what it prints is
 // dropped: the chunks make and show it again), then the spans of the columns its scatterer's
 // echoes reach. False, with nothing made, where an element response fails, a kept pulse
@@ -214,10 +206,10 @@ bool lay_out_columns(sim_state& st, point_workers& team, const pair_job& job,
     const int64_t m = static_cast<int64_t>(job.sc.points.size());
     const int64_t n_tx = static_cast<int64_t>(job.n_tx);
     const int64_t per = n_tx + (job.one_aperture ? 0 : static_cast<int64_t>(job.n_rx));
-    const int64_t pass = std::max<int64_t>(1, (int64_t{1} << 18) / per);
+    const int64_t pass = std::max<int64_t>(1, (int64_t{1} << 17) / per);
     cols.planned.assign(job.n_tx * job.n_rx, axis_span{});
     cols.held.assign(job.n_tx * job.n_rx, axis_span{});
-    std::vector<response_span> spans(static_cast<std::size_t>(std::min(pass, m) * per));
+    std::vector<signal_span> spans(static_cast<std::size_t>(std::min(pass, m) * per));
     for (int64_t p0 = 0; p0 < m; p0 += pass) {
         const int64_t n = std::min(pass, m - p0);
         std::atomic<int64_t> chunk_bytes{0};
@@ -227,7 +219,7 @@ bool lay_out_columns(sim_state& st, point_workers& team, const pair_job& job,
             const signal_ptr s = element_response(*team.states[w], transmit ? job.tx : job.rx,
                                                   static_cast<int32_t>(transmit ? e : e - n_tx),
                                                   job.sc.points[p0 + item / per], team.scratch[w]);
-            spans[item] = s ? response_span{s->start, s->n} : response_span{};
+            spans[item] = signal_span_of(s.get());
             if (!s) return;
             // What a chunk holds of it: the response and, without attenuation, the transmit
             // side, convolved with the kept spectrum in transform storage.
@@ -248,21 +240,21 @@ bool lay_out_columns(sim_state& st, point_workers& team, const pair_job& job,
             const int64_t rx0 = job.one_aperture ? 0 : n_tx;  // where the receive responses are
             // With attenuation each pair is convolved with the kept spectrum (one of a mirrored
             // pair after the first scatterer).
-            auto need_possible = [&](const response_span& t, const response_span& q) {
+            auto need_possible = [&](const signal_span& t, const signal_span& q) {
                 return transform_length_possible(pair_need(st, job.p2, t.start, t.n, q.n));
             };
             try {
                 for (int64_t i = 0; i < n; ++i) {
-                    const response_span& t = spans[i * per + j];
-                    const response_span& q = spans[i * per + rx0 + k];
+                    const signal_span& t = spans[i * per + j];
+                    const signal_span& q = spans[i * per + rx0 + k];
                     if (st.use_att && p0 + i == 0 && job.one_aperture && k != j) {
-                        const response_span& t_k = spans[i * per + k];
-                        const response_span& q_j = spans[i * per + j];
+                        const signal_span& t_k = spans[i * per + k];
+                        const signal_span& q_j = spans[i * per + j];
                         if (t_k.n != 0 && q_j.n != 0 && !need_possible(t_k, q_j)) spectrum_impossible = true;
                     }
                     if (t.n == 0 || q.n == 0) continue;
                     if (st.use_att && !need_possible(t, q)) spectrum_impossible = true;
-                    const decimated_span y = echo_span(job, t, q);
+                    const signal_span y = echo_span(job, t, q);
                     cols.planned[j * job.n_rx + k].cover(y.start, y.start + y.n);
                     if (job.one_aperture) cols.planned[k * job.n_rx + j].cover(y.start, y.start + y.n);
                 }

@@ -63,9 +63,9 @@ signal_ptr convolve_direct(sim_state& st, const signal& a, const signal& b) {
     return R;
 }
 
-decimated_span decimated_convolution_span(int64_t a_start, int64_t a_n, int64_t b_start, int64_t b_n, int32_t d) {
-    // The full convolution has a_n + b_n - 1 samples from a_start + b_start.
-    return {ceiling_div(a_start + b_start, d), (a_n + b_n - 1) / d + 1};
+signal_span decimated_convolution_span(signal_span a, signal_span b, int32_t d) {
+    const signal_span full = convolution_span(a, b);
+    return {ceiling_div(full.start, d), full.n / d + 1};
 }
 
 signal_ptr convolve_decimated(sim_state& st, const signal& a, const signal& b, int32_t d, double scale) {
@@ -73,7 +73,7 @@ signal_ptr convolve_decimated(sim_state& st, const signal& a, const signal& b, i
     if (d < 1) throw host_error(msg::argument_out_of_range);
     const int64_t s0 = int64_t{a.start} + b.start;
     const int64_t full = int64_t{a.n} + b.n - 1;  // samples of the full convolution
-    const decimated_span span = decimated_convolution_span(a.start, a.n, b.start, b.n, d);
+    const signal_span span = decimated_convolution_span(signal_span_of(&a), signal_span_of(&b), d);
     const int64_t h = span.start;
     signal_ptr R = new_signal(st, span.n, h);
     R->fs = st.fs / d;

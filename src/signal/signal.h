@@ -66,14 +66,6 @@ signal_ptr convolve_direct(sim_state& st, const signal& a, const signal& b);
 // d < 1 throws "Error: Argument out of range".
 signal_ptr convolve_decimated(sim_state& st, const signal& a, const signal& b, int32_t d, double scale);
 
-// Where convolve_decimated puts its samples, from the operands' starts and sample counts
-// alone (d >= 1): the first sample's index on the decimated axis and the count.
-struct decimated_span {
-    int64_t start;
-    int64_t n;
-};
-decimated_span decimated_convolution_span(int64_t a_start, int64_t a_n, int64_t b_start, int64_t b_n, int32_t d);
-
 // The smallest power of two >= max(p, q), at least 4. Results above 2^30 cannot be
 // allocated: the allocation-failure error.
 int64_t next_pow2(sim_state& st, int64_t p, int64_t q);
@@ -108,6 +100,10 @@ signal_span signal_span_of(const signal* s);
 // with one of them absent the other's span; both absent, none. A calculation that needs the
 // span before the convolution is made takes it from here.
 signal_span convolution_span(signal_span a, signal_span b);
+
+// Where convolve_decimated puts the samples of a and b's convolution (both present, d >= 1):
+// the first one's index on the decimated axis and the count.
+signal_span decimated_convolution_span(signal_span a, signal_span b, int32_t d);
 
 // The sampled convolution integral of a and b, (a * b)/fs, through the transform. With one of
 // them absent: a zero signal of the other's n and start. Both absent: absent. a == b takes

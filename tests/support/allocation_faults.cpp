@@ -15,10 +15,18 @@ std::atomic<long> requests{0};
 std::atomic<long> fail_at{0};
 std::atomic<bool> happened{false};
 std::atomic<std::size_t> size_limit{0};
+std::atomic<std::size_t> large_bytes{0};
+std::atomic<long> large_requests{0};
+std::atomic<long> large_fail_at{0};
 
 void* request(std::size_t n) {
     const std::size_t limit = size_limit.load(std::memory_order_relaxed);
     if (limit != 0 && n > limit) return nullptr;
+    const std::size_t large = large_bytes.load(std::memory_order_relaxed);
+    if (large != 0 && n > large && large_requests.fetch_add(1) + 1 == large_fail_at.load(std::memory_order_relaxed)) {
+        happened = true;
+        return nullptr;
+    }
     if (armed.load(std::memory_order_relaxed)) {
         const long k = requests.fetch_add(1) + 1;
         if (k == fail_at.load(std::memory_order_relaxed)) {
@@ -51,6 +59,14 @@ long disarm_allocation_failure() {
 bool allocation_failure_happened() { return happened.load(); }
 
 void limit_allocation_size(std::size_t bytes) { size_limit = bytes; }
+
+void fail_large_request(std::size_t bytes, long k) {
+    large_bytes = 0;
+    large_requests = 0;
+    large_fail_at = k;
+    happened = false;
+    large_bytes = bytes;
+}
 
 }  // namespace ekvara::testing
 

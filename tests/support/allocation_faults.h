@@ -21,4 +21,10 @@ bool allocation_failure_happened();
 // Requests of more than `bytes` fail (0: no limit).
 void limit_allocation_size(std::size_t bytes);
 
+// From now on the k-th request of more than `bytes` fails, once; the others are served
+// (bytes 0: none fails). A calculation whose first requests that large come at known steps,
+// one after another, thus meets a passing storage failure at the k-th of those steps, whatever
+// its threads do meanwhile: the step repeated gets through.
+void fail_large_request(std::size_t bytes, long k);
+
 }  // namespace ekvara::testing

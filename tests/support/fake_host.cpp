@@ -69,12 +69,12 @@ arg arg::cell() {
 
 double* fake_host::create_result(int slot, std::size_t rows, std::size_t cols) {
     std::map<int, result_matrix>& into = (slot == 0 || slot < nlhs) ? results : scratch_;
-    ++results_made;
     if (cols != 0 && rows > std::vector<double>().max_size() / cols) throw std::bad_alloc();
     result_matrix& m = into[slot];
+    m.data.assign(rows * cols, 0.0);
     m.rows = rows;
     m.cols = cols;
-    m.data.assign(rows * cols, 0.0);
+    ++results_made;
     return m.data.data();
 }
 

@@ -65,7 +65,7 @@ class fake_host : public host {
     int flushes = 0;                     // times the printed text was flushed
     int nlhs = 2;                        // result slots the next call asks for
     std::map<int, result_matrix> results;  // results of the last call, by slot
-    int results_made = 0;                  // by the last call, also when it failed
+    int results_made = 0;                  // by the last call, also when it failed (not those refused)
     std::string error;                     // error text of the last call, empty if none
     // When non-zero, the n-th storage request the next calls make inside the dispatch fails
     // (see allocation_faults.h); requests counts those they made.

@@ -16,6 +16,7 @@
 #include "calc/parallel_points.h"
 #include "base/print.h"
 #include "scat_fixture.h"
+#include "support/allocation_faults.h"
 #include "support/fake_host.h"
 
 namespace ekvara {
@@ -34,6 +35,8 @@ struct outcome {
     int32_t serials_used = 0;
     long long clock_after = 0;
     int results_made = 0;  // also by a call that failed
+    bool failure_met = false;  // the storage failure armed for the call happened
+    std::map<int, testing::result_matrix> again;  // the same call repeated with memory enough
 };
 
 void expect_same(const outcome& got, const outcome& want, const std::string& what) {
@@ -65,7 +68,10 @@ struct setting {
     bool two_apertures;
 };
 
-outcome run(const setting& s, int code, int threads, const std::vector<point3>& points) {
+// `arm`, when given, arms a storage failure for the call (allocation_faults.h); the call is
+// then repeated without it.
+outcome run(const setting& s, int code, int threads, const std::vector<point3>& points, double decimation = 2.0,
+            const std::function<void()>& arm = nullptr) {
     simulator st;
     fake_host h;
     testing::init_quiet(st, h);
@@ -84,9 +90,15 @@ outcome run(const setting& s, int code, int threads, const std::vector<point3>& 
     if (code == 4005 || code == 4006)
         args = {double(code), double(tx), double(rx), field_points(points), arg::column(amplitudes)};
     if (code == 4007)
-        args = {4007.0, double(tx), double(rx), field_points(points), arg::column(amplitudes), 2.0};
+        args = {4007.0, double(tx), double(rx), field_points(points), arg::column(amplitudes), decimation};
     outcome out;
+    if (arm) arm();
     h.call(st, args);
+    if (arm) {
+        out.failure_met = testing::allocation_failure_happened();
+        testing::limit_allocation_size(0);
+        testing::fail_large_request(0, 0);
+    }
     out.results = h.results;
     out.error = h.error;
     out.printed = h.take();
@@ -94,6 +106,11 @@ outcome run(const setting& s, int code, int threads, const std::vector<point3>& 
     out.serials_used = st.signal_count - serial;
     out.clock_after = h.clock;
     out.results_made = h.results_made;
+    if (arm) {
+        h.call(st, args);
+        out.again = h.results;
+        h.take();
+    }
     return out;
 }
 
@@ -271,6 +288,75 @@ TEST(parallel_points, a_failing_late_point_ends_the_call_as_on_one_thread) {
         for (int threads : {2, 8})
             expect_same(run(r.s, r.code, threads, points), one,
                         std::string(r.s.name) + " " + std::to_string(r.code) + " on " + std::to_string(threads));
+    }
+}
+
+// On a team calc_scat_all lays its result out first and adds the pair sums into its columns;
+// where a chunk's step runs out of storage, the sums made so far go over to the plain loop,
+// which goes on from the first scatterer not done. With a pulse of 4,066 samples the kept
+// spectrum (4,096 samples) serves the first nine scatterers, 38 to 40 mm deep; the tenth, 3 mm
+// deep, has longer element responses and needs one of 8,192 (order as given: ten scatterers
+// are not sorted). So the requests of more than 4,096 samples come in a fixed order: the result
+// (when decimated by 2, not by 256), the grown spectrum, planned on the calling thread, then
+// the tenth scatterer's transmit sides convolved with it on the members. A passing failure at
+// one of these steps must end as one thread ends without it, a lasting one as one thread ends
+// under the same limit, and either way the apertures stay as they were.
+TEST(parallel_points, calc_scat_all_hands_its_sums_over_after_a_storage_failure_as_on_one_thread) {
+    auto long_pulse = [](simulator& st, fake_host& h, int32_t tx, int32_t) {
+        std::vector<double> excitation(3988);
+        for (std::size_t j = 0; j < excitation.size(); ++j) excitation[j] = std::sin(0.3 * double(j)) / (1.0 + 1e-3 * j);
+        ASSERT_TRUE(h.call(st, {1051.0, double(tx), arg::matrix(1, excitation.size(), excitation)})) << h.error;
+    };
+    const setting one = {"one aperture", long_pulse, false};
+    const setting two = {"two apertures", long_pulse, true};
+    std::vector<point3> points;
+    for (int j = 0; j < 9; ++j) points.push_back({0.25e-3 * (j - 4), 0.2e-3 * (j % 3), 38e-3 + 0.5e-3 * (j % 5)});
+    points.push_back({0.3e-3, 0.0, 3e-3});
+    const std::size_t spectrum_bytes = 4096 * sizeof(double);
+    struct row {
+        const char* what;
+        double decimation;
+        long k;  // the k-th large request fails once; 0: every large request fails
+    };
+    const row rows[] = {
+        {"result refused once", 2, 1},
+        {"grown spectrum refused once", 256, 1},
+        {"transmit side with the grown spectrum refused once", 256, 2},
+        {"result and grown spectrum refused", 2, 0},
+        {"grown spectrum refused, the result made", 256, 0},
+    };
+    for (const setting* s : {&one, &two}) {
+        for (const row& r : rows) {
+            const std::string what = std::string(s->name) + ", " + r.what;
+            const outcome enough = run(*s, 4007, 1, points, r.decimation);
+            ASSERT_EQ(enough.error, "") << what;
+            auto arm = [&] {
+                if (r.k == 0) testing::limit_allocation_size(spectrum_bytes);
+                else testing::fail_large_request(spectrum_bytes, r.k);
+            };
+            outcome want = enough;
+            // The result laid out for the columns is made again at the end once the sums went
+            // over (the host replaces the first).
+            if (r.decimation == 256) ++want.results_made;
+            if (r.k == 0) {
+                want = run(*s, 4007, 1, points, r.decimation, arm);
+                ASSERT_EQ(want.error, "Error: Not possible to allocate storage for signal") << what;
+                ASSERT_NE(want.printed.find("FATAL ERROR"), std::string::npos) << what;
+                // Laid out first, the result is made before the storage runs out: only the
+                // storage a calculation cannot foresee lets a failing call make its result.
+                if (r.decimation == 256) want.results_made = 1;
+            }
+            for (int threads : {2, 8}) {
+                const outcome got = run(*s, 4007, threads, points, r.decimation, arm);
+                const std::string on = what + " on " + std::to_string(threads);
+                if (r.k != 0) {
+                    EXPECT_TRUE(got.failure_met) << on;
+                }
+                expect_same(got, want, on);
+                ASSERT_EQ(got.again.size(), enough.results.size()) << on;
+                for (const auto& [slot, m] : enough.results) EXPECT_EQ(got.again.at(slot).data, m.data) << on;
+            }
+        }
     }
 }
 

@@ -77,40 +77,32 @@ void advise_large_pages(double* out, std::size_t values) {
 #endif
 }
 
-// The common sample axis of columns: from the earliest start to the latest end, one zero row
-// beyond the latest end; with no signal at all one zero row from sample 0.
-struct sample_axis {
-    int64_t s_min = std::numeric_limits<int64_t>::max();
-    int64_t e_max = std::numeric_limits<int64_t>::min();
-
-    void widen(int64_t start, int64_t n) {
-        s_min = std::min<int64_t>(s_min, start);
-        e_max = std::max<int64_t>(e_max, start + n);
-    }
-    bool any() const { return e_max != std::numeric_limits<int64_t>::min(); }
-    int64_t first() const { return any() ? s_min : 0; }
-    std::size_t rows() const { return any() ? static_cast<std::size_t>(e_max - s_min + 1) : 1; }
-};
-
 }  // namespace
+
+std::unique_ptr<direct_field_result> direct_field_result::open(sim_state& st, std::size_t columns, signal_span axis) {
+    sample_axis rows;
+    if (axis.n > 0) rows.widen(axis.start, axis.n);
+    std::unique_ptr<direct_field_result> r(new direct_field_result);
+    r->rows_ = rows.rows();
+    r->s_min_ = rows.first();
+    r->any_ = rows.any();
+    r->fs_first_ = st.fs;
+    try {
+        r->out_ = st.io->create_unfilled_result(0, r->rows_, columns);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    advise_large_pages(r->out_, r->rows_ * columns);
+    r->bytes_.assign(columns, 0);
+    return r;
+}
 
 std::unique_ptr<direct_field_result> direct_field_result::open(sim_state& st, const std::vector<signal_span>& spans) {
     sample_axis axis;
     for (const signal_span& s : spans)
         if (s.n > 0) axis.widen(s.start, s.n);
-    std::unique_ptr<direct_field_result> r(new direct_field_result);
-    r->rows_ = axis.rows();
-    r->s_min_ = axis.first();
-    r->any_ = axis.any();
-    r->fs_first_ = st.fs;
-    try {
-        r->out_ = st.io->create_unfilled_result(0, r->rows_, spans.size());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    advise_large_pages(r->out_, r->rows_ * spans.size());
-    r->spans_ = spans;
-    r->bytes_.assign(spans.size(), 0);
+    std::unique_ptr<direct_field_result> r = open(st, spans.size(), axis.span());
+    if (r) r->spans_ = spans;
     return r;
 }
 
@@ -119,13 +111,49 @@ direct_field_result::~direct_field_result() {
 }
 
 bool direct_field_result::write(std::size_t j, const signal* s) {
-    const signal_span& want = spans_[j];
-    const bool fits = s == nullptr ? want.n == 0 : (s->start == want.start && s->n == want.n);
+    bool fits = false;
+    if (!spans_.empty()) {
+        const signal_span& want = spans_[j];
+        fits = s == nullptr ? want.n == 0 : (s->start == want.start && s->n == want.n);
+    } else {
+        // Rows 0 .. rows_ - 2 hold samples; the last is the zero row beyond the latest end.
+        fits = s == nullptr || (any_ && s->start >= s_min_ &&
+                                static_cast<int64_t>(s->start) + s->n <= s_min_ + static_cast<int64_t>(rows_) - 1);
+    }
     if (!fits) return false;
     fill_column(out_ + j * rows_, rows_, s, s_min_);
     bytes_[j] = s != nullptr ? s->bytes : 0;
     if (j == 0 && s != nullptr) fs_first_ = s->fs;
     return true;
+}
+
+namespace {
+constexpr std::uintptr_t stretch_bytes = std::uintptr_t{2} << 20;
+}  // namespace
+
+std::size_t direct_field_result::stretches() const {
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(out_);
+    const std::uintptr_t end = begin + rows_ * bytes_.size() * sizeof(double);
+    const std::uintptr_t first = begin & ~(stretch_bytes - 1);
+    return static_cast<std::size_t>((end - first + stretch_bytes - 1) / stretch_bytes);
+}
+
+void direct_field_result::prepare_stretch(std::size_t b) {
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(out_);
+    const std::uintptr_t end = begin + rows_ * bytes_.size() * sizeof(double);
+    const std::uintptr_t first = begin & ~(stretch_bytes - 1);
+    const std::uintptr_t from = std::max(begin, first + b * stretch_bytes);
+    const std::uintptr_t to = std::min(end, first + (b + 1) * stretch_bytes);
+    constexpr std::uintptr_t page = 4096;
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const std::uintptr_t whole_from = (from + page - 1) & ~(page - 1);
+    const std::uintptr_t whole_to = to & ~(page - 1);
+    if (whole_to > whole_from &&
+        madvise(reinterpret_cast<void*>(whole_from), whole_to - whole_from, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    // Every sample is written later: a zero in each page now changes nothing.
+    for (std::uintptr_t p = from; p < to; p += page) *reinterpret_cast<double*>(p) = 0.0;
 }
 
 void direct_field_result::hold(sim_state& st, std::size_t end) {

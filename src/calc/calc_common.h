@@ -2,8 +2,10 @@
 // result layout on a common sample axis.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,23 @@ void check_medium(const sim_state& st);
 std::vector<point3> read_points(const command_args& a, int i);
 
 struct point_workers;
+
+// The common sample axis of columns: from the earliest start to the latest end, one zero row
+// beyond the latest end; with no signal at all one zero row from sample 0.
+struct sample_axis {
+    int64_t s_min = std::numeric_limits<int64_t>::max();
+    int64_t e_max = std::numeric_limits<int64_t>::min();
+
+    void widen(int64_t start, int64_t n) {
+        s_min = std::min<int64_t>(s_min, start);
+        e_max = std::max<int64_t>(e_max, start + n);
+    }
+    bool any() const { return e_max != std::numeric_limits<int64_t>::min(); }
+    int64_t first() const { return any() ? s_min : 0; }
+    std::size_t rows() const { return any() ? static_cast<std::size_t>(e_max - s_min + 1) : 1; }
+    // From the earliest start to the latest end (n = 0: no signal).
+    signal_span span() const { return any() ? signal_span{s_min, e_max - s_min} : signal_span{}; }
+};
 
 // Result 0: (e_max - s_min + 1) x columns.size(), column j holding columns[j] from row
 // start_j - s_min on (absent columns are zero and take no part in s_min, e_max; with no
@@ -46,13 +65,17 @@ class direct_field_result {
     // host cannot give that much storage: the caller then holds its columns and writes them
     // with write_field_result, which ends the command where it always has.
     static std::unique_ptr<direct_field_result> open(sim_state& st, const std::vector<signal_span>& spans);
+    // The same for `columns` columns whose spans are not known one by one but lie within
+    // `axis` (from the earliest start to the latest end over all of them; n = 0: none has
+    // samples): each column written must then lie within it.
+    static std::unique_ptr<direct_field_result> open(sim_state& st, std::size_t columns, signal_span axis);
     ~direct_field_result();
     direct_field_result(const direct_field_result&) = delete;
     direct_field_result& operator=(const direct_field_result&) = delete;
 
     // Writes column j from s (absent: zeros) and notes its accounted bytes, on any thread,
-    // each column once. A signal whose span is not the one predicted for j would not fit its
-    // place: nothing is written and false is returned.
+    // each column once. A signal whose span is not the one predicted for j (or not within the
+    // axis) would not fit its place: nothing is written and false is returned.
     bool write(std::size_t j, const signal* s);
 
     // Where a loop on other states hands over to the plain loop at `end`: the columns written
@@ -65,12 +88,18 @@ class direct_field_result {
     // command with the field-calculation index error.
     void write_held(sim_state& st, std::size_t j, signal_ptr s);
 
+    // The result's storage in stretches of 2 MB, each made resident by one thread before the
+    // columns are written: the system clears a fresh page when it is first touched, and
+    // threads writing neighbouring columns as they finish them would queue for the same page.
+    std::size_t stretches() const;
+    void prepare_stretch(std::size_t b);
+
     // Result 1 (the time of the first row) and the end of the held accounting.
     void finish(sim_state& st);
 
   private:
     direct_field_result() = default;
-    std::vector<signal_span> spans_;
+    std::vector<signal_span> spans_;  // predicted for each column; empty: within the axis
     std::vector<int64_t> bytes_;  // accounted bytes of each column written
     double* out_ = nullptr;
     std::size_t rows_ = 0;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "calc/parallel_points.h"
 #include "calc/point_response.h"
 #include "calc/progress.h"
+#include "calc/response_bound.h"
 
 namespace ekvara {
 namespace {
@@ -154,6 +156,134 @@ class held_responses {
     std::vector<entry> entries_;
     std::vector<std::vector<std::unique_ptr<block>>> blocks_;  // by member
 };
+
+// The columns of the points that decide calc_h's sample axis, made before the others: the
+// earliest start and the latest end over all points' responses.
+struct axis_columns {
+    std::vector<signal_ptr> columns;  // detached; by point, where made
+    std::vector<char> made;           // 1 for a point made here
+    std::vector<int64_t> allocs;      // signals each point made allocated
+};
+
+// calc_h's result made before its main loop, where the bounds of response_bound.h hold: an
+// aperture of rectangles only, without attenuation (which turns each response into a
+// transform of a length of its own). Every point's bound is found (from the whole aperture's
+// reach where its focusing is not dynamic: a few operations per point; else from each
+// element's, on the team). A few points of the lowest and the highest bounds tell a sample that
+// the earliest start surely reaches and one that the latest end surely reaches; the team then
+// makes the responses of the points whose bounds reach beyond those, where their own elements'
+// bounds do too. The rest cannot hold an extreme. The responses made are kept for the loop.
+// Where one of them fails (the loop repeats the failure on the calling thread, as the plain
+// loop meets it) or prints, or the host cannot give the result: null, and the call goes on in
+// the held form.
+std::unique_ptr<direct_field_result> direct_response_result(sim_state& st, point_workers& team, const aperture& ap,
+                                                            const std::vector<point3>& points,
+                                                            const point_signal& column, axis_columns& kept) {
+    if (!ap.has_rect || ap.has_tri || ap.has_lines || st.use_att || points.empty()) return nullptr;
+    const int64_t total = static_cast<int64_t>(points.size());
+    const aperture_reach reach = reach_of(st, ap);
+    const auto fine_bound = [&](int w, std::size_t i) {
+        point_scratch& scratch = team.scratch[static_cast<std::size_t>(w)];
+        return rect_response_bound(st, ap, reach, points[i], scratch.delays, scratch.apods);
+    };
+    std::vector<sample_bound> bounds(points.size());
+    if (reach.whole) {
+        for (std::size_t i = 0; i < points.size(); ++i) bounds[i] = coarse_response_bound(st, reach, points[i]);
+    } else {
+        const point_outcome b = for_each_point(team, total, [&](int w, int64_t i) {
+            bounds[static_cast<std::size_t>(i)] = fine_bound(w, static_cast<std::size_t>(i));
+        });
+        if (b.first_failed < total) return nullptr;
+    }
+
+    // What the points of the lowest and of the highest bounds surely reach.
+    std::vector<int64_t> order(points.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int64_t>(i);
+    const std::ptrdiff_t few = static_cast<std::ptrdiff_t>(std::min<std::size_t>(order.size(), 8));
+    const auto bound_of = [&](int64_t i) -> const sample_bound& { return bounds[static_cast<std::size_t>(i)]; };
+    int64_t start_at_most = std::numeric_limits<int64_t>::max();
+    int64_t end_at_least = std::numeric_limits<int64_t>::min();
+    const auto probe = [&] {
+        for (auto i = order.begin(); i != order.begin() + few; ++i) {
+            const sample_reach r = rect_response_reach(st, ap, points[static_cast<std::size_t>(*i)],
+                                                       team.scratch[0].delays, team.scratch[0].apods);
+            if (!r.known) continue;
+            start_at_most = std::min(start_at_most, r.start_at_most);
+            end_at_least = std::max(end_at_least, r.end_at_least);
+        }
+    };
+    std::nth_element(order.begin(), order.begin() + few - 1, order.end(),
+                     [&](int64_t x, int64_t y) { return bound_of(x).lo < bound_of(y).lo; });
+    probe();
+    std::nth_element(order.begin(), order.begin() + few - 1, order.end(),
+                     [&](int64_t x, int64_t y) { return bound_of(x).hi > bound_of(y).hi; });
+    probe();
+
+    // The responses of every point whose bound reaches beyond.
+    const auto beyond = [&](const sample_bound& q) {
+        return !q.absent() && (q.lo <= start_at_most || q.hi >= end_at_least);
+    };
+    std::vector<int64_t> which;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (beyond(bounds[i])) which.push_back(static_cast<int64_t>(i));
+    kept.columns.resize(points.size());
+    kept.made.assign(points.size(), 0);
+    kept.allocs.assign(points.size(), 0);
+    const point_outcome o = for_each_point(team, static_cast<int64_t>(which.size()), [&](int w, int64_t k) {
+        const std::size_t i = static_cast<std::size_t>(which[static_cast<std::size_t>(k)]);
+        if (reach.whole && !beyond(fine_bound(w, i))) return;
+        signal_ptr s = column(*team.states[static_cast<std::size_t>(w)], static_cast<int64_t>(i),
+                              team.scratch[static_cast<std::size_t>(w)]);
+        detach_signal(s);
+        kept.columns[i] = std::move(s);
+        kept.made[i] = 1;
+    });
+    if (o.first_failed < static_cast<int64_t>(which.size()) || !o.printed.empty()) {
+        kept = axis_columns{};
+        return nullptr;
+    }
+    sample_axis axis;
+    for (std::size_t k = 0; k < which.size(); ++k) {
+        const std::size_t i = static_cast<std::size_t>(which[k]);
+        kept.allocs[i] = o.allocs[k];
+        if (const signal* s = kept.columns[i].get()) axis.widen(s->start, s->n);
+    }
+    std::unique_ptr<direct_field_result> direct = direct_field_result::open(st, points.size(), axis.span());
+    if (!direct) kept = axis_columns{};
+    return direct;
+}
+
+// calc_h's columns 0 .. total-1 on the team, each written into `direct` by the member that
+// made it (or took it from `kept`) and released there, reported in point order as they
+// finish; before them the members make the result's storage resident, a stretch each.
+// Returns the first point whose calculation failed (total when none did): st's serial count
+// advances by the signals of the points before it, and the columns written before it count in
+// st as held.
+int64_t parallel_direct_columns(sim_state& st, point_workers& team, direct_field_result& direct,
+                                axis_columns& kept, progress_clock& clock, const point_signal& column) {
+    const int64_t total = static_cast<int64_t>(kept.made.size());
+    const int64_t stretches = static_cast<int64_t>(direct.stretches());
+    const point_outcome o = for_each_point(team, stretches + total, [&](int w, int64_t item) {
+        if (item < stretches) {
+            direct.prepare_stretch(static_cast<std::size_t>(item));
+            return;
+        }
+        const int64_t i = item - stretches;
+        const std::size_t k = static_cast<std::size_t>(i);
+        signal_ptr s = kept.made[k] ? std::move(kept.columns[k])
+                                    : column(*team.states[static_cast<std::size_t>(w)], i,
+                                             team.scratch[static_cast<std::size_t>(w)]);
+        if (!direct.write(k, s.get())) throw host_error(msg::index_out_of_range);
+    }, [&](int64_t item, int64_t) {
+        if (item >= stretches) progress_report(st, clock, item - stretches, total);
+    });
+    const int64_t done = std::max<int64_t>(0, o.first_failed - stretches);
+    int64_t allocated = o.allocs_before(stretches + done);
+    for (int64_t i = 0; i < done; ++i) allocated += kept.allocs[static_cast<std::size_t>(i)];
+    count_signals(st, allocated);
+    if (done < total) direct.hold(st, static_cast<std::size_t>(done));
+    return done;
+}
 
 // The pulse-convolved columns of calc_hp and calc_hhp on the team: (A) the responses of all
 // points in parallel; (B) on this thread, in point order, the kept pulse spectrum each point
@@ -364,14 +494,22 @@ void cmd_calc_h(simulator& st, const command_args& a) {
         return (s.use_att && h) ? attenuated_response(s, std::move(h)) : std::move(h);
     };
     const std::unique_ptr<point_workers> team = point_team(st, total);
-    int64_t j = team ? parallel_columns(st, *team, columns, makers, clock, column) : 0;
+    axis_columns kept;
+    std::unique_ptr<direct_field_result> direct =
+        team ? direct_response_result(st, *team, ap, points, column, kept) : nullptr;
+    int64_t j = 0;
+    if (direct)
+        j = parallel_direct_columns(st, *team, *direct, kept, clock, column);
+    else if (team)
+        j = parallel_columns(st, *team, columns, makers, clock, column);
+    kept = axis_columns{};
     point_scratch scratch;
     for (; j < total; ++j) {
-        columns[j] = column(st, j, scratch);
+        place_column(st, columns, direct.get(), j, column(st, j, scratch));
         progress_report(st, clock, j, total);
     }
     time_used_report(st, clock, 21);
-    write_field_result(st, columns, first_fs(st, columns), team.get(), &makers);
+    finish_field(st, columns, direct.get(), team.get(), makers);
 }
 
 void cmd_calc_hp(simulator& st, const command_args& a) {

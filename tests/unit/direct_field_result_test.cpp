@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "calc/calc_common.h"
@@ -60,6 +61,42 @@ TEST_F(direct_field_result_test, columns_land_on_the_common_axis_and_a_misfit_is
     EXPECT_EQ(column(1), (std::vector<double>(7, 0.0)));
     EXPECT_EQ(column(2), (std::vector<double>{0, 0, 1, 2, 3, 4, 0}));
     EXPECT_EQ(h.results.at(1).data, (std::vector<double>{10 / st.fs}));
+}
+
+// Opened for an axis alone (calc_h: the extremes over all columns, the columns themselves not
+// known one by one): any column within it lands in its place; one reaching beyond it by a
+// single sample, or any signal where the axis holds none, is refused and nothing written.
+TEST_F(direct_field_result_test, within_an_axis_every_column_lands_and_one_beyond_is_refused) {
+    std::unique_ptr<direct_field_result> r = direct_field_result::open(st, 4, signal_span{20, 6});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(h.results.at(0).rows, 7u);  // rows 20 .. 26
+    ASSERT_EQ(r->stretches(), 1u);
+    for (const auto& [start, n] : {std::pair<int64_t, int64_t>{19, 2}, {25, 2}, {19, 8}}) {
+        EXPECT_FALSE(r->write(1, ramp(st, start, n).get())) << start << " " << n;
+        for (double v : column(1)) EXPECT_TRUE(std::isnan(v)) << start << " " << n << " was written";
+    }
+    r->prepare_stretch(0);
+    EXPECT_TRUE(r->write(0, ramp(st, 20, 6).get()));
+    EXPECT_TRUE(r->write(1, ramp(st, 22, 1).get()));
+    EXPECT_TRUE(r->write(2, nullptr));
+    EXPECT_TRUE(r->write(3, ramp(st, 25, 1).get()));
+    r->finish(st);
+    EXPECT_EQ(column(0), (std::vector<double>{1, 2, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(column(1), (std::vector<double>{0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(column(2), (std::vector<double>(7, 0.0)));
+    EXPECT_EQ(column(3), (std::vector<double>{0, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(h.results.at(1).data, (std::vector<double>{20 / st.fs}));
+
+    h.results.clear();
+    std::unique_ptr<direct_field_result> none = direct_field_result::open(st, 2, signal_span{});
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->write(0, ramp(st, 0, 1).get()));
+    EXPECT_TRUE(none->write(0, nullptr));
+    EXPECT_TRUE(none->write(1, nullptr));
+    none->finish(st);
+    EXPECT_EQ(h.results.at(0).rows, 1u);
+    EXPECT_EQ(column(1), (std::vector<double>{0}));
+    EXPECT_EQ(h.results.at(1).data, (std::vector<double>{0}));
 }
 
 TEST_F(direct_field_result_test, released_columns_count_as_held_until_the_result_is_done_or_abandoned) {

@@ -199,6 +199,7 @@ std::unique_ptr<direct_field_result> direct_response_result(sim_state& st, point
     // What the points of the lowest and of the highest bounds surely reach.
     std::vector<int64_t> order(points.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int64_t>(i);
+    // Eight at each end, on this thread: each costs a few operations per element.
     const std::ptrdiff_t few = static_cast<std::ptrdiff_t>(std::min<std::size_t>(order.size(), 8));
     const auto bound_of = [&](int64_t i) -> const sample_bound& { return bounds[static_cast<std::size_t>(i)]; };
     int64_t start_at_most = std::numeric_limits<int64_t>::max();

@@ -39,7 +39,7 @@ struct aperture_reach {
 aperture_reach reach_of(const sim_state& st, const aperture& ap);
 
 // Sample numbers lo <= start and start + n <= hi of the response of the aperture's rectangles
-// at a point. Unbounded (lo lowest, hi highest) where no bound is claimed: times that are not
+// at a point, as calc_h makes it (without the elements' own waveforms). Unbounded (lo lowest, hi highest) where no bound is claimed: times that are not
 // finite or far outside 32 bits, or a point inside an element's box or within two samples'
 // path of it (where the response may fail, as at a rectangle's centre). Absent (lo highest,
 // hi lowest) where no element contributes, so the response is absent too.

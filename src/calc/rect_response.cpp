@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "base/convert.h"
 #include "base/host.h"
@@ -34,11 +35,14 @@ const rect_columns& columns_of(rect_scratch& scratch, const aperture& ap, const 
     for (rect_scratch::aperture_columns& c : scratch.columns)
         if (c.ap == &ap) seen = &c;
     if (!seen) {
-        scratch.columns.emplace_back();
+        // Made whole before it joins the scratch: storage refused on the way leaves the scratch
+        // as it was, for the next point.
+        rect_scratch::aperture_columns fresh;
+        fresh.ap = &ap;
+        fresh.elements.resize(ap.physical.size());
+        fresh.made.assign(ap.physical.size(), false);
+        scratch.columns.push_back(std::move(fresh));
         seen = &scratch.columns.back();
-        seen->ap = &ap;
-        seen->elements.resize(ap.physical.size());
-        seen->made.assign(ap.physical.size(), false);
     }
     const std::size_t i = static_cast<std::size_t>(&el - ap.physical.data());
     rect_columns& c = seen->elements[i];

@@ -360,6 +360,30 @@ TEST(parallel_points, calc_scat_all_hands_its_sums_over_after_a_storage_failure_
     }
 }
 
+// On a team calc_h makes its result once the points that can hold the earliest start and the
+// latest end are made, and writes every other column as it is made. Here those points are
+// the nearest (4 mm) and the deepest (80 mm); point 15, 6 mm to the side at 6 mm depth, holds
+// neither but has the longest response (at 400 MHz), the only request above 3,000 bytes
+// besides the result's. Its storage refused once (on a member, after the result is made) must
+// end as one thread ends without the failure: the plain loop goes on from it.
+TEST(parallel_points, calc_h_goes_on_from_a_point_that_fails_after_its_result_is_made) {
+    std::vector<point3> points;
+    for (int j = 0; j < 40; ++j) points.push_back({0.2e-3 * (j % 5 - 2), 0.0, 40e-3 + 0.01e-3 * j});
+    points[5] = {0.0, 0.0, 4e-3};
+    points[25] = {0.0, 0.0, 80e-3};
+    points[15] = {6e-3, 0.0, 6e-3};
+    const setting fine = {"400 MHz", [](simulator& st, fake_host& h, int32_t, int32_t) {
+                              ASSERT_TRUE(h.call(st, {5020.0, 400e6})) << h.error;
+                          }, false};
+    const outcome one = run(fine, 4001, 1, points);
+    ASSERT_EQ(one.error, "");
+    for (int threads : {3, 8}) {
+        const outcome got = run(fine, 4001, threads, points, 2.0, [] { testing::fail_large_request(3000, 2); });
+        EXPECT_TRUE(got.failure_met) << threads;
+        expect_same(got, one, "calc_h on " + std::to_string(threads));
+    }
+}
+
 TEST(parallel_points, progress_lines_and_clock_readings_are_those_of_one_thread) {
     const setting timed = {"timed", [](simulator& st, fake_host& h, int32_t, int32_t) {
                                ASSERT_TRUE(h.call(st, {5050.0, arg::str("show_times"), 3.0}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,41 @@ TEST_F(signals, decimated_convolution_keeps_every_dth_sample_on_the_global_grid)
             const int32_t m = r.first_m + i * r.d;
             const double want = m < full->n ? scale * full->data[m] : 0.0;
             EXPECT_EQ(dec->data[i], want) << "d = " << r.d << ", sample " << i;
+        }
+    }
+    // A short signal against a long one, either way round, as the element pairs have them:
+    // each sample is the sum of its valid terms in ascending order of a's index, scaled, bit
+    // for bit (the sum formed here term by term), also where a holds an infinite value, whose
+    // product with a zero beyond b would not be zero.
+    // Beyond some thousand samples the ends are formed apart from the middle.
+    const std::vector<double> shortv = random_values(7, 4);
+    const std::vector<double> longv = random_values(61, 5);
+    const std::vector<double> longerv = random_values(2500, 6);
+    const std::vector<std::pair<const std::vector<double>*, const std::vector<double>*>> operands = {
+        {&shortv, &longv}, {&longv, &shortv}, {&shortv, &longerv}};
+    for (const auto& [av_of, bv_of] : operands) {
+        for (const int32_t d : {1, 2, 3, 8}) {
+            for (const int32_t start : {-13, 0, 5}) {
+                std::vector<double> a_values = *av_of;
+                if (start == 5) a_values[2] = INFINITY;
+                signal_ptr a = make(start, a_values);
+                signal_ptr b = make(3, *bv_of);
+                const double scale = -1.25;
+                signal_ptr dec = convolve_decimated(st, *a, *b, d, scale);
+                const int64_t first_m = int64_t{d} * dec->start - (start + 3);
+                for (int32_t i = 0; i < dec->n; ++i) {
+                    const int64_t m = first_m + int64_t{d} * i;
+                    double want = 0.0;
+                    if (m < a->n + b->n - 1) {
+                        double sum = 0.0;
+                        for (int64_t j = 0; j < a->n; ++j)
+                            if (m - j >= 0 && m - j < b->n) sum += a->data[j] * b->data[m - j];
+                        want = scale * sum;
+                    }
+                    EXPECT_EQ(std::memcmp(&dec->data[i], &want, sizeof want), 0)
+                        << "d = " << d << ", start " << start << ", sizes " << a->n << ", " << b->n << ", sample " << i;
+                }
+            }
         }
     }
     signal_ptr a = make(0, av);

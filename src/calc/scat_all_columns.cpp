@@ -31,25 +31,29 @@ bool lay_out_columns(sim_state& st, point_workers& team, const pair_job& job,
     for (int64_t p0 = 0; p0 < m; p0 += pass) {
         const int64_t n = std::min(pass, m - p0);
         std::atomic<int64_t> chunk_bytes{0};
-        const point_outcome made = for_each_point(team, n * per, [&](int w, int64_t item) {
-            const int64_t e = item % per;
-            const bool transmit = e < n_tx;
-            const signal_ptr s = element_response(*team.states[w], transmit ? job.tx : job.rx,
-                                                  static_cast<int32_t>(transmit ? e : e - n_tx),
-                                                  job.sc.points[p0 + item / per], team.scratch[w]);
-            spans[item] = signal_span_of(s.get());
-            if (!s) return;
-            // What a chunk holds of it: the response and, without attenuation, the transmit
-            // side, convolved with the kept spectrum in transform storage.
-            int64_t bytes = 8 * int64_t{s->n};
-            if (transmit && !st.use_att) {
-                const int64_t total = int64_t{s->n} + job.p2.n;
-                if (!transform_length_possible(total)) throw host_error(msg::index_out_of_range);
-                bytes += 8 * next_pow2(*team.states[w], total, 0);
+        // A scatterer's element responses an item: its spans lie together, and the bytes are
+        // added once per scatterer, so that the threads seldom share a cache line.
+        const point_outcome made = for_each_point(team, n, [&](int w, int64_t i) {
+            int64_t bytes = 0;
+            for (int64_t e = 0; e < per; ++e) {
+                const bool transmit = e < n_tx;
+                const signal_ptr s = element_response(*team.states[w], transmit ? job.tx : job.rx,
+                                                      static_cast<int32_t>(transmit ? e : e - n_tx),
+                                                      job.sc.points[p0 + i], team.scratch[w]);
+                spans[i * per + e] = signal_span_of(s.get());
+                if (!s) continue;
+                // What a chunk holds of it: the response and, without attenuation, the
+                // transmit side, convolved with the kept spectrum in transform storage.
+                bytes += 8 * int64_t{s->n};
+                if (transmit && !st.use_att) {
+                    const int64_t total = int64_t{s->n} + job.p2.n;
+                    if (!transform_length_possible(total)) throw host_error(msg::index_out_of_range);
+                    bytes += 8 * next_pow2(*team.states[w], total, 0);
+                }
             }
             chunk_bytes += bytes;
         });
-        if (made.first_failed < n * per) return false;
+        if (made.first_failed < n) return false;
         cols.chunk_bytes_per_scatterer += static_cast<double>(chunk_bytes) / static_cast<double>(m);
         std::atomic<bool> spectrum_impossible{false};
         for_each_point(team, static_cast<int64_t>(groups.size()), [&](int, int64_t g) {

@@ -138,6 +138,12 @@ std::size_t direct_field_result::stretches() const {
     return static_cast<std::size_t>((end - first + stretch_bytes - 1) / stretch_bytes);
 }
 
+std::size_t direct_field_result::last_stretch_of(std::size_t j) const {
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(out_) & ~(stretch_bytes - 1);
+    const std::uintptr_t last_row = reinterpret_cast<std::uintptr_t>(out_ + (j + 1) * rows_ - 1);
+    return static_cast<std::size_t>((last_row - first) / stretch_bytes);
+}
+
 void direct_field_result::prepare_stretch(std::size_t b) {
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(out_);
     const std::uintptr_t end = begin + rows_ * bytes_.size() * sizeof(double);

@@ -93,6 +93,8 @@ class direct_field_result {
     // threads writing neighbouring columns as they finish them would queue for the same page.
     std::size_t stretches() const;
     void prepare_stretch(std::size_t b);
+    // The stretch that holds the last row of column j.
+    std::size_t last_stretch_of(std::size_t j) const;
 
     // Result 1 (the time of the first row) and the end of the held accounting.
     void finish(sim_state& st);

@@ -93,6 +93,25 @@ class held_responses {
     std::vector<std::vector<std::unique_ptr<block>>> blocks_;  // by member
 };
 
+// The items of parallel_pulse_columns' convolution step for its first `ready` columns: j >= 0
+// for column j, in increasing order; with a direct result, -1 - b for stretch b of its
+// storage, placed `lead` stretches ahead of the first column that reaches it.
+std::vector<int64_t> convolution_items(const direct_field_result* direct, std::size_t ready) {
+    constexpr std::size_t lead = 8;  // 16 MB: a few columns' worth of the result beyond those written
+    const std::size_t stretches = direct ? direct->stretches() : 0;
+    std::vector<int64_t> items;
+    items.reserve(ready + stretches);
+    std::size_t next = 0;  // the first stretch not yet placed
+    for (std::size_t j = 0; j < ready; ++j) {
+        if (direct) {
+            const std::size_t want = std::min(stretches, direct->last_stretch_of(j) + 1 + lead);
+            for (; next < want; ++next) items.push_back(-1 - static_cast<int64_t>(next));
+        }
+        items.push_back(static_cast<int64_t>(j));
+    }
+    return items;
+}
+
 // The pulse-convolved columns of calc_hp and calc_hhp on the team: (A) the responses of all
 // points in parallel; (B) on this thread, in point order, the kept pulse spectrum each point
 // uses, grown where the plain loop grows it (new ones made aside); (C) the convolutions in
@@ -130,8 +149,20 @@ int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<s
         direct = direct_field_result::open(st, spans);
     }
 
+    // The convolutions in point order and, with a direct result, each 2 MB stretch of its
+    // storage made resident by one member, a few stretches before the columns that reach it.
+    // A fresh large page of the result is cleared and mapped when first touched; written as
+    // the columns finish, a page is first touched by several members at once (it holds a
+    // hundred columns or so), and all of them wait for it: where the memory is new to the
+    // machine as well (a virtual machine's host providing it), several milliseconds each.
+    const std::vector<int64_t> items = convolution_items(direct.get(), plan.ready);
     std::vector<signal> taken(team.states.size());  // each member's response at hand
-    const point_outcome c = for_each_point(team, static_cast<int64_t>(plan.ready), [&](int w, int64_t i) {
+    const point_outcome c = for_each_point(team, static_cast<int64_t>(items.size()), [&](int w, int64_t k) {
+        const int64_t i = items[static_cast<std::size_t>(k)];
+        if (i < 0) {
+            direct->prepare_stretch(static_cast<std::size_t>(-1 - i));
+            return;
+        }
         sim_state& ws = *team.states[w];
         signal& r = taken[static_cast<std::size_t>(w)];
         signal_ptr out;
@@ -151,16 +182,21 @@ int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<s
         hand_over(out);
         columns[i] = std::move(out);
         makers[i] = w;
-    }, [&](int64_t i, int64_t) {
+    }, [&](int64_t k, int64_t) {
+        const int64_t i = items[static_cast<std::size_t>(k)];
+        if (i < 0) return;
         a.show_printed(st, i);  // what the point's response printed
         progress_report(st, clock, i, total);
     });
 
-    const int64_t done = c.first_failed;
+    // The columns before the first item that failed (a stretch never fails).
+    int64_t done = 0;
+    for (int64_t k = 0; k < c.first_failed; ++k)
+        if (items[static_cast<std::size_t>(k)] >= 0) ++done;
     if (used)
         for (int64_t i = 0; i < done; ++i)
             if (plan.kept[i]) (*used)[i] = plan.kept[i]->n;
-    int64_t allocated = a.allocs_before(done) + c.allocs_before(done);
+    int64_t allocated = a.allocs_before(done) + c.allocs_before(c.first_failed);
     for (int64_t i = 0; i < done; ++i) allocated += plan.made_count[i];
     allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(done), S);
     if (!direct) {

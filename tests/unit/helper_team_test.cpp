@@ -42,6 +42,18 @@ std::set<std::string> threads_since(const std::set<std::string>& before) {
     return added;
 }
 
+// The added threads once those that are ending have gone: a joined thread may stay listed
+// for a moment while the kernel finishes its exit (longer on a loaded machine), so this waits
+// up to five seconds for at most `most` of them to be left.
+std::set<std::string> threads_left_since(const std::set<std::string>& before, std::size_t most) {
+    std::set<std::string> added = threads_since(before);
+    for (int i = 0; i < 500 && added.size() > most; ++i) {
+        usleep(10000);
+        added = threads_since(before);
+    }
+    return added;
+}
+
 // 64 field points from 10 to 50 mm deep, sideways from -8 to 8 mm.
 arg field_points() {
     std::vector<point3> p;
@@ -95,7 +107,7 @@ TEST(helper_team, the_same_helpers_serve_calculation_after_calculation_and_end_w
             EXPECT_EQ(threads_since(before), helpers) << "calculation " << k;
         }
     }
-    EXPECT_TRUE(threads_since(before).empty()) << "helpers outlived their state";
+    EXPECT_TRUE(threads_left_since(before, 0).empty()) << "helpers outlived their state";
 }
 
 TEST(helper_team, helpers_follow_the_thread_count_and_end_at_ekvara_end) {
@@ -119,10 +131,10 @@ TEST(helper_team, helpers_follow_the_thread_count_and_end_at_ekvara_end) {
     for (const auto& s : steps) {
         st.worker_threads = s.threads;
         result_of(st, h, s.call);
-        EXPECT_EQ(threads_since(before).size(), s.helpers) << s.threads << " threads";
+        EXPECT_EQ(threads_left_since(before, s.helpers).size(), s.helpers) << s.threads << " threads";
     }
     ASSERT_TRUE(h.call(st, {5002.0})) << h.error;
-    EXPECT_TRUE(threads_since(before).empty());
+    EXPECT_TRUE(threads_left_since(before, 0).empty());
     session(st, h, 4);
     result_of(st, h, calculations[0]);
     EXPECT_EQ(threads_since(before).size(), 3u) << "a new session starts them again";

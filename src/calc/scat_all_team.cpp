@@ -50,6 +50,36 @@ struct chunk_signals {
     }
 };
 
+// The pair sums in tiles of side x side neighbouring pairs (groups[g] is (j, k), for one
+// aperture with k >= j), each tile in the order of its pairs: a member working through a
+// tile scatterer by scatterer reads each element signal of the chunk for `side` pairs at
+// once. Those signals were made on other members' cores, and reading them anew for every
+// pair is much of what the team spends beyond one thread. Tiles of two by two where that
+// leaves at least four a member, so that the last tiles still even out the members' work;
+// single pairs otherwise.
+std::vector<std::vector<std::size_t>> pair_tiles(const pair_job& job,
+                                                 const std::vector<std::pair<std::size_t, std::size_t>>& groups,
+                                                 std::size_t members) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> group_of(job.n_tx * job.n_rx, none);
+    for (std::size_t g = 0; g < groups.size(); ++g) group_of[groups[g].first * job.n_rx + groups[g].second] = g;
+    std::vector<std::vector<std::size_t>> tiles;
+    for (const std::size_t side : {std::size_t{2}, std::size_t{1}}) {
+        tiles.clear();
+        for (std::size_t j0 = 0; j0 < job.n_tx; j0 += side) {
+            for (std::size_t k0 = job.one_aperture ? j0 : 0; k0 < job.n_rx; k0 += side) {
+                std::vector<std::size_t> tile;
+                for (std::size_t j = j0; j < std::min(j0 + side, job.n_tx); ++j)
+                    for (std::size_t k = k0; k < std::min(k0 + side, job.n_rx); ++k)
+                        if (group_of[j * job.n_rx + k] != none) tile.push_back(group_of[j * job.n_rx + k]);
+                if (!tile.empty()) tiles.push_back(std::move(tile));
+            }
+        }
+        if (tiles.size() >= 4 * members) break;
+    }
+    return tiles;
+}
+
 }  // namespace
 
 // The pair sums of calc_scat_all on the team, scatterers in chunks: (A) the element responses
@@ -58,8 +88,8 @@ struct chunk_signals {
 // thread, in the plain loop's order, the kept pulse spectrum each convolution uses (the
 // transmit sides without attenuation, the pairs with it); then, where that spectrum grew
 // within the chunk, (B) the transmit sides convolved anew in parallel; (C) the pair sums in
-// parallel, each pair (with its mirror, for one aperture) adding its echoes in scatterer
-// order, into the result's columns where it could be laid out first (`written` then tells so),
+// parallel, in tiles of neighbouring pairs, each pair (with its mirror, for one aperture)
+// adding its echoes in scatterer order, into the result's columns where it could be laid out first (`written` then tells so),
 // else into the signals r. The sums are those of the plain loop bit for bit. Returns the first
 // scatterer of a chunk in which an element response or a planned spectrum failed (m when none
 // did), with st and r holding what the plain loop holds there: the caller goes on from there
@@ -74,6 +104,7 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
     std::vector<std::pair<std::size_t, std::size_t>> groups;
     for (std::size_t j = 0; j < job.n_tx; ++j)
         for (std::size_t k = job.one_aperture ? j : 0; k < job.n_rx; ++k) groups.emplace_back(j, k);
+    const std::vector<std::vector<std::size_t>> tiles = pair_tiles(job, groups, team.states.size());
     result_columns columns;
     result_columns* const cols = lay_out_columns(st, team, job, groups, columns) ? &columns : nullptr;
     // Up to 4,096 signals a chunk, which stay in the processors' caches; beside the result's
@@ -211,29 +242,31 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         // Only storage can fail here, and a sum that lost its storage cannot be rebuilt: the
         // command ends with the error of the failed pair.
         std::vector<std::string> failure(groups.size());
-        const point_outcome c = for_each_point(team, static_cast<int64_t>(groups.size()), [&](int w, int64_t g) {
+        const point_outcome c = for_each_point(team, static_cast<int64_t>(tiles.size()), [&](int w, int64_t t) {
             release_before(w);
             sim_state& ws = *team.states[w];
-            const std::size_t j = groups[g].first;
-            const std::size_t k = groups[g].second;
-            const std::size_t jk = j * job.n_rx + k;
-            const std::size_t kj = k * job.n_rx + j;
+            const std::vector<std::size_t>& tile = tiles[t];
             // The pair's sum, in its column or as a signal: its first echo (the plain loop's
             // sum is that echo), then each later one scaled and added.
             auto first = [&](std::size_t col, signal_ptr y) {
                 if (!cols) r[col] = std::move(y);
                 else if (y) cols->put(col, *y);
             };
-            auto add = [&](std::size_t col, const signal& y, double a_i) {
+            auto add = [&](std::size_t g, std::size_t col, const signal& y, double a_i) {
                 if (cols) sums_made[g] += cols->add(col, y, a_i);
                 else r[col] = add_scaled(ws, std::move(r[col]), y, a_i);
             };
-            if (cols && c0 == 0) {
-                // The columns' first touch, by the members that fill them.
-                std::fill_n(cols->out + jk * cols->rows, cols->rows, 0.0);
-                if (job.one_aperture) std::fill_n(cols->out + kj * cols->rows, cols->rows, 0.0);
+            for (const std::size_t g : tile) {
+                const std::size_t j = groups[g].first;
+                const std::size_t k = groups[g].second;
+                if (cols && c0 == 0) {
+                    // The columns' first touch, by the members that fill them.
+                    std::fill_n(cols->out + (j * job.n_rx + k) * cols->rows, cols->rows, 0.0);
+                    if (job.one_aperture) std::fill_n(cols->out + (k * job.n_rx + j) * cols->rows, cols->rows, 0.0);
+                }
+                sums_made[g] = 0;
             }
-            sums_made[g] = 0;
+            std::size_t g = tile[0];
             try {
                 for (int64_t i = 0; i < complete; ++i) {
                     const std::size_t global = static_cast<std::size_t>(c0 + i);
@@ -247,21 +280,28 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
                         return first_use[i] + static_cast<int64_t>(before);
                     };
                     auto echo = [&](std::size_t jj, std::size_t kk, double scale) -> signal_ptr {
-                        const signal* t = sw.tx_resp[jj].get();
+                        const signal* tr = sw.tx_resp[jj].get();
                         const signal* q = rx_resp[kk].get();
-                        if (t == nullptr || q == nullptr) return nullptr;
+                        if (tr == nullptr || q == nullptr) return nullptr;
                         signal_ptr A;
-                        if (ws.use_att) A = attenuate_spectrum(ws, *plan.kept[use_of(jj, kk)], 2 * static_cast<int64_t>(t->start),
-                                                               static_cast<int64_t>(job.p2.n) + t->n, q->n);
-                        return pair_echo(ws, job, *t, *q, sw.tx_conv[jj].get(), std::move(A), scale);
+                        if (ws.use_att) A = attenuate_spectrum(ws, *plan.kept[use_of(jj, kk)], 2 * static_cast<int64_t>(tr->start),
+                                                               static_cast<int64_t>(job.p2.n) + tr->n, q->n);
+                        return pair_echo(ws, job, *tr, *q, sw.tx_conv[jj].get(), std::move(A), scale);
                     };
                     const double a_i = job.sc.amplitudes[global] / st.fs;
-                    if (global == 0) {
-                        first(jk, echo(j, k, a_i));
-                        if (job.one_aperture && k != j) first(kj, echo(k, j, a_i));
-                    } else if (const signal_ptr y = echo(j, k, 1.0)) {
-                        add(jk, *y, a_i);
-                        if (job.one_aperture && k != j) add(kj, *y, a_i);
+                    for (const std::size_t gg : tile) {
+                        g = gg;
+                        const std::size_t j = groups[g].first;
+                        const std::size_t k = groups[g].second;
+                        const std::size_t jk = j * job.n_rx + k;
+                        const std::size_t kj = k * job.n_rx + j;
+                        if (global == 0) {
+                            first(jk, echo(j, k, a_i));
+                            if (job.one_aperture && k != j) first(kj, echo(k, j, a_i));
+                        } else if (const signal_ptr y = echo(j, k, 1.0)) {
+                            add(g, jk, *y, a_i);
+                            if (job.one_aperture && k != j) add(g, kj, *y, a_i);
+                        }
                     }
                 }
             } catch (const host_error& e) {
@@ -270,13 +310,17 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
                 // A storage failure, whose report a worker cannot print.
                 failure[g] = msg::no_signal_storage;
             }
-            detach_signal(r[jk]);
-            if (job.one_aperture) detach_signal(r[kj]);
+            for (const std::size_t gg : tile) {
+                const std::size_t j = groups[gg].first;
+                const std::size_t k = groups[gg].second;
+                detach_signal(r[j * job.n_rx + k]);
+                if (job.one_aperture) detach_signal(r[k * job.n_rx + j]);
+            }
         });
         for (const std::string& text : failure)
             if (!text.empty()) throw host_error(text);
 
-        allocated += a.allocs_before(complete * per) + c.allocs_before(static_cast<int64_t>(groups.size()));
+        allocated += a.allocs_before(complete * per) + c.allocs_before(static_cast<int64_t>(tiles.size()));
         for (const int64_t made : sums_made) allocated += made;
         for (int64_t u = 0; u < planned; ++u) allocated += plan.made_count[u];
         allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(planned), S);

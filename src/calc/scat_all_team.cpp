@@ -89,8 +89,8 @@ std::vector<std::vector<std::size_t>> pair_tiles(const pair_job& job,
 // transmit sides without attenuation, the pairs with it); then, where that spectrum grew
 // within the chunk, (B) the transmit sides convolved anew in parallel; (C) the pair sums in
 // parallel, in tiles of neighbouring pairs, each pair (with its mirror, for one aperture)
-// adding its echoes in scatterer order, into the result's columns where it could be laid out first (`written` then tells so),
-// else into the signals r. The sums are those of the plain loop bit for bit. Returns the first
+// adding its echoes in scatterer order, into the result's columns where it could be laid
+// out first (`written` then tells so), else into the signals r. The sums are those of the plain loop bit for bit. Returns the first
 // scatterer of a chunk in which an element response or a planned spectrum failed (m when none
 // did), with st and r holding what the plain loop holds there: the caller goes on from there
 // on its own state, which repeats the failure with its report.

@@ -220,6 +220,16 @@ struct pulse_field_call {
     int report_blanks = 0;  // of the time-used report
 };
 
+// The end of a pulse field's point loop: the time-used report, the pulse and its kept
+// spectrum released (in that order, as the debug report shows), and the result made.
+void finish_pulse_field(simulator& st, pulse_field_call& c, signal_ptr& S, std::vector<signal_ptr>& columns,
+                        direct_field_result* direct, point_workers* team, const std::vector<int>& makers) {
+    time_used_report(st, c.clock, c.report_blanks);
+    c.pulse.reset();
+    S.reset();
+    finish_field(st, columns, direct, team, makers);
+}
+
 pulse_field_call read_pulse_field(simulator& st, const command_args& a, bool pulse_echo) {
     pulse_field_call c;
     if (!pulse_echo) {
@@ -289,10 +299,7 @@ void convolved_field(simulator& st, pulse_field_call& c, const point_signal& res
         place_column(st, columns, direct.get(), j, std::move(column));
         progress_report(st, c.clock, j, total);
     }
-    time_used_report(st, c.clock, c.report_blanks);
-    c.pulse.reset();
-    S.reset();
-    finish_field(st, columns, direct.get(), team.get(), makers);
+    finish_pulse_field(st, c, S, columns, direct.get(), team.get(), makers);
 }
 
 }  // namespace
@@ -327,10 +334,7 @@ void cmd_calc_hhp(simulator& st, const command_args& a) {
         place_column(st, columns, direct.get(), j, std::move(column));
         progress_report(st, c.clock, j, total);
     }
-    time_used_report(st, c.clock, c.report_blanks);
-    c.pulse.reset();
-    S.reset();
-    finish_field(st, columns, direct.get(), team.get(), makers);
+    finish_pulse_field(st, c, S, columns, direct.get(), team.get(), makers);
 }
 
 void pulse_field_responses(simulator& st, const command_args& a, bool pulse_echo, pulse_responses& out) {

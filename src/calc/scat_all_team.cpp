@@ -54,30 +54,37 @@ struct chunk_signals {
 // aperture with k >= j), each tile in the order of its pairs: a member working through a
 // tile scatterer by scatterer reads each element signal of the chunk for `side` pairs at
 // once. Those signals were made on other members' cores, and reading them anew for every
-// pair is much of what the team spends beyond one thread. Tiles of two by two where that
-// leaves at least four a member, so that the last tiles still even out the members' work;
-// single pairs otherwise.
+// pair is much of what the team spends beyond one thread. The side is the largest up to four
+// whose tile holds at most half a member's share of the pairs. The tiles are handed out
+// largest first, and the last pairs, four a member, one at a time, so that the members' work
+// evens out at the end of every run.
 std::vector<std::vector<std::size_t>> pair_tiles(const pair_job& job,
                                                  const std::vector<std::pair<std::size_t, std::size_t>>& groups,
                                                  std::size_t members) {
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::vector<std::size_t> group_of(job.n_tx * job.n_rx, none);
     for (std::size_t g = 0; g < groups.size(); ++g) group_of[groups[g].first * job.n_rx + groups[g].second] = g;
+    const std::size_t share = groups.size() / members;
+    std::size_t side = 4;
+    while (side > 1 && 2 * side * side > share) --side;
     std::vector<std::vector<std::size_t>> tiles;
-    for (const std::size_t side : {std::size_t{2}, std::size_t{1}}) {
-        tiles.clear();
-        for (std::size_t j0 = 0; j0 < job.n_tx; j0 += side) {
-            for (std::size_t k0 = job.one_aperture ? j0 : 0; k0 < job.n_rx; k0 += side) {
-                std::vector<std::size_t> tile;
-                for (std::size_t j = j0; j < std::min(j0 + side, job.n_tx); ++j)
-                    for (std::size_t k = k0; k < std::min(k0 + side, job.n_rx); ++k)
-                        if (group_of[j * job.n_rx + k] != none) tile.push_back(group_of[j * job.n_rx + k]);
-                if (!tile.empty()) tiles.push_back(std::move(tile));
-            }
+    for (std::size_t j0 = 0; j0 < job.n_tx; j0 += side) {
+        for (std::size_t k0 = job.one_aperture ? j0 : 0; k0 < job.n_rx; k0 += side) {
+            std::vector<std::size_t> tile;
+            for (std::size_t j = j0; j < std::min(j0 + side, job.n_tx); ++j)
+                for (std::size_t k = k0; k < std::min(k0 + side, job.n_rx); ++k)
+                    if (group_of[j * job.n_rx + k] != none) tile.push_back(group_of[j * job.n_rx + k]);
+            if (!tile.empty()) tiles.push_back(std::move(tile));
         }
-        if (tiles.size() >= 4 * members) break;
     }
-    return tiles;
+    std::stable_sort(tiles.begin(), tiles.end(),
+                     [](const std::vector<std::size_t>& x, const std::vector<std::size_t>& y) { return x.size() > y.size(); });
+    std::size_t split = tiles.size();  // the tiles from here on go out as single pairs
+    for (std::size_t singles = 0; split > 0 && singles < 4 * members; singles += tiles[split].size()) --split;
+    std::vector<std::vector<std::size_t>> out(tiles.begin(), tiles.begin() + static_cast<std::ptrdiff_t>(split));
+    for (std::size_t t = split; t < tiles.size(); ++t)
+        for (const std::size_t g : tiles[t]) out.push_back({g});
+    return out;
 }
 
 }  // namespace
@@ -100,6 +107,8 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
     const int64_t n_tx = static_cast<int64_t>(job.n_tx);
     const int64_t n_rx = static_cast<int64_t>(job.n_rx);
     const int64_t per = n_tx + (job.one_aperture ? 0 : n_rx);  // element responses per scatterer
+    constexpr int64_t responses_per_item = 4;
+    const int64_t items_per = (per + responses_per_item - 1) / responses_per_item;  // of phase A, per scatterer
     // The pair sums: (j, k) alone for two apertures, (j, k) with (k, j) for k >= j for one.
     std::vector<std::pair<std::size_t, std::size_t>> groups;
     for (std::size_t j = 0; j < job.n_tx; ++j)
@@ -141,8 +150,7 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         // The kept spectrum at the chunk's start: a transmit side convolved with it in A is the
         // plain loop's where the plan below keeps it for that use.
         const signal* start_spectrum = st.use_att ? nullptr : S.get();
-        point_outcome a = for_each_point(team, n * per, [&](int w, int64_t item) {
-            release_before(w);
+        auto make_response = [&](int w, int64_t item) {
             const int64_t i = item / per;
             const int64_t e = item % per;
             const point3& P = job.sc.points[c0 + i];
@@ -174,8 +182,16 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
             detach_signal(s);
             slot = std::move(s);
             now.response_maker[item] = w;
+        };
+        // A scatterer's element responses four to an item: handing them out one at a time
+        // costs the team more in its shared counters than the responses' own balance needs.
+        point_outcome a = for_each_point(team, n * items_per, [&](int w, int64_t run) {
+            release_before(w);
+            const int64_t first = (run / items_per) * per + (run % items_per) * responses_per_item;
+            const int64_t end = std::min(first + responses_per_item, (run / items_per + 1) * per);
+            for (int64_t item = first; item < end; ++item) make_response(w, item);
         });
-        int64_t complete = a.first_failed / per;  // scatterers whose every step succeeded
+        int64_t complete = a.first_failed / items_per;  // scatterers whose every step succeeded
 
         // The uses of the kept spectrum in the plain loop's order; those of scatterer i start
         // at first_use[i].
@@ -320,13 +336,13 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         for (const std::string& text : failure)
             if (!text.empty()) throw host_error(text);
 
-        allocated += a.allocs_before(complete * per) + c.allocs_before(static_cast<int64_t>(tiles.size()));
+        allocated += a.allocs_before(complete * items_per) + c.allocs_before(static_cast<int64_t>(tiles.size()));
         for (const int64_t made : sums_made) allocated += made;
         for (int64_t u = 0; u < planned; ++u) allocated += plan.made_count[u];
         allocated -= keep_planned_spectrum(st, plan, static_cast<std::size_t>(planned), S);
         for (int64_t i = 0; i < complete; ++i) {
             // What the scatterer's element responses printed, in the plain loop's order.
-            for (int64_t e = 0; e < per; ++e) a.show_printed(st, i * per + e);
+            for (int64_t e = 0; e < items_per; ++e) a.show_printed(st, i * items_per + e);
             progress_report(st, clock, c0 + i, m);
         }
         if (complete < n) {
@@ -337,9 +353,12 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         }
         count_signals(st, allocated);
     }
-    // The last chunks' signals, each on the thread that made it.
+    // The last chunks' signals, each on the thread that made it, and so each member's point
+    // scratch (grown there, response by response; freed on this thread it would cost the
+    // allocator's locks of every other member's arena).
     team.run([&](int w) {
         for (chunk_signals& held : chunks) held.release_made_by(w);
+        team.scratch[static_cast<std::size_t>(w)] = point_scratch();
     });
     written = cols && result == m;
     if (written) st.io->create_result(1, 1, 1)[0] = columns.any ? static_cast<double>(columns.s_min) / (st.fs / job.d) : 0.0;

@@ -1,5 +1,6 @@
 #include "calc/field_columns.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -39,6 +40,22 @@ int64_t parallel_columns(sim_state& st, point_workers& team, std::vector<signal_
     }, [&](int64_t i, int64_t) { progress_report(st, clock, i, total); });
     settle_columns(st, columns, o.first_failed, o.allocs_before(o.first_failed));
     return o.first_failed;
+}
+
+std::vector<int64_t> direct_items(const direct_field_result* direct, std::size_t columns) {
+    constexpr std::size_t lead = 8;  // 16 MB: a few columns' worth of the result beyond those written
+    const std::size_t stretches = direct ? direct->stretches() : 0;
+    std::vector<int64_t> items;
+    items.reserve(columns + stretches);
+    std::size_t next = 0;  // the first stretch not yet placed
+    for (std::size_t j = 0; j < columns; ++j) {
+        if (direct) {
+            const std::size_t want = std::min(stretches, direct->last_stretch_of(j) + 1 + lead);
+            for (; next < want; ++next) items.push_back(-1 - static_cast<int64_t>(next));
+        }
+        items.push_back(static_cast<int64_t>(j));
+    }
+    return items;
 }
 
 void place_column(sim_state& st, std::vector<signal_ptr>& columns, direct_field_result* direct, int64_t j,

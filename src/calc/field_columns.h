@@ -39,6 +39,13 @@ void settle_columns(sim_state& st, std::vector<signal_ptr>& columns, int64_t don
 int64_t parallel_columns(sim_state& st, point_workers& team, std::vector<signal_ptr>& columns,
                          std::vector<int>& makers, progress_clock& clock, const point_signal& column);
 
+// The items of a team loop over columns 0 .. columns-1 (j >= 0 for column j, in increasing
+// order) and, with a direct result, -1 - b for stretch b of its storage, made resident by one
+// member (direct_field_result::prepare_stretch) a few stretches ahead of the first column that
+// reaches it: so the fresh pages are cleared along the loop, a few at a time beside the
+// columns' work, not all at once at its start, when every member would wait for memory.
+std::vector<int64_t> direct_items(const direct_field_result* direct, std::size_t columns);
+
 // Column j of a plain loop, made in st: into the direct result when there is one, else held.
 void place_column(sim_state& st, std::vector<signal_ptr>& columns, direct_field_result* direct, int64_t j,
                   signal_ptr s);

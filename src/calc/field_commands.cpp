@@ -137,30 +137,35 @@ std::unique_ptr<direct_field_result> direct_response_result(sim_state& st, point
 
 // calc_h's columns 0 .. total-1 on the team, each written into `direct` by the member that
 // made it (or took it from `kept`) and released there, reported in point order as they
-// finish; before them the members make the result's storage resident, a stretch each.
+// finish; beside them the members make the result's storage resident, a stretch each, a few
+// ahead of the columns (direct_items).
 // Returns the first point whose calculation failed (total when none did): st's serial count
 // advances by the signals of the points before it, and the columns written before it count in
 // st as held.
 int64_t parallel_direct_columns(sim_state& st, point_workers& team, direct_field_result& direct,
                                 axis_columns& kept, progress_clock& clock, const point_signal& column) {
     const int64_t total = static_cast<int64_t>(kept.made.size());
-    const int64_t stretches = static_cast<int64_t>(direct.stretches());
-    const point_outcome o = for_each_point(team, stretches + total, [&](int w, int64_t item) {
-        if (item < stretches) {
-            direct.prepare_stretch(static_cast<std::size_t>(item));
+    const std::vector<int64_t> items = direct_items(&direct, kept.made.size());
+    const point_outcome o = for_each_point(team, static_cast<int64_t>(items.size()), [&](int w, int64_t k) {
+        const int64_t i = items[static_cast<std::size_t>(k)];
+        if (i < 0) {
+            direct.prepare_stretch(static_cast<std::size_t>(-1 - i));
             return;
         }
-        const int64_t i = item - stretches;
-        const std::size_t k = static_cast<std::size_t>(i);
-        signal_ptr s = kept.made[k] ? std::move(kept.columns[k])
+        const std::size_t j = static_cast<std::size_t>(i);
+        signal_ptr s = kept.made[j] ? std::move(kept.columns[j])
                                     : column(*team.states[static_cast<std::size_t>(w)], i,
                                              team.scratch[static_cast<std::size_t>(w)]);
-        if (!direct.write(k, s.get())) throw host_error(msg::index_out_of_range);
-    }, [&](int64_t item, int64_t) {
-        if (item >= stretches) progress_report(st, clock, item - stretches, total);
+        if (!direct.write(j, s.get())) throw host_error(msg::index_out_of_range);
+    }, [&](int64_t k, int64_t) {
+        const int64_t i = items[static_cast<std::size_t>(k)];
+        if (i >= 0) progress_report(st, clock, i, total);
     });
-    const int64_t done = std::max<int64_t>(0, o.first_failed - stretches);
-    int64_t allocated = o.allocs_before(stretches + done);
+    // The columns before the first item that failed (a stretch never fails).
+    int64_t done = 0;
+    for (int64_t k = 0; k < o.first_failed; ++k)
+        if (items[static_cast<std::size_t>(k)] >= 0) ++done;
+    int64_t allocated = o.allocs_before(o.first_failed);
     for (int64_t i = 0; i < done; ++i) allocated += kept.allocs[static_cast<std::size_t>(i)];
     count_signals(st, allocated);
     if (done < total) direct.hold(st, static_cast<std::size_t>(done));

@@ -50,11 +50,21 @@ point_workers::point_workers(simulator& st, int threads) : caller(st), crew_(st.
     const int members = 1 + crew_.ensure(threads - 1);
     scratch.resize(static_cast<std::size_t>(members));
     for (int w = 0; w < members; ++w) {
-        states.push_back(std::make_unique<sim_state>());
-        copy_settings(*states.back(), st);
-        recorders.push_back(std::make_unique<print_recorder>());
-        states.back()->io = recorders.back().get();
+        members_.push_back(std::make_unique<member>());
+        member& m = *members_.back();
+        copy_settings(m.state, st);
+        m.state.io = &m.recorder;
+        states.push_back(&m.state);
+        recorders.push_back(&m.recorder);
     }
+}
+
+point_workers::~point_workers() {
+    // A member's scratch holds the few hundred blocks it made at its first point; released
+    // by one thread, each would wait for the lock of the maker's part of the allocator.
+    crew_.run([&](int w) {
+        if (static_cast<std::size_t>(w) < scratch.size()) scratch[static_cast<std::size_t>(w)] = point_scratch{};
+    });
 }
 
 void point_workers::run(const std::function<void(int)>& body) {

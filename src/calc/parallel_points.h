@@ -46,21 +46,31 @@ struct print_recorder final : host {
 // and st's kept helpers, made threads - 1 strong (fewer where the system refuses some). One
 // worker state, point scratch and print recorder per member, for this calculation. Every
 // signal made in a worker state must be released, detached or adopted before they go.
+// A member writes its state's accounting at every signal it makes or releases and its
+// scratch at every element, so each member's state and scratch lie on cache lines of their
+// own: shared with a neighbour, each write would take the line from the other core. Each
+// member's scratch is freed by that member's thread when the workers go, all at once.
 struct point_workers {
     point_workers(simulator& st, int threads);
+    ~point_workers();
     point_workers(const point_workers&) = delete;
     point_workers& operator=(const point_workers&) = delete;
 
     const sim_state& caller;  // where recorded text is shown
-    std::vector<std::unique_ptr<sim_state>> states;
+    std::vector<sim_state*> states;
     std::vector<point_scratch> scratch;
-    std::vector<std::unique_ptr<print_recorder>> recorders;
+    std::vector<print_recorder*> recorders;
 
     // Runs body(w) on every member at once (w = 0 on the calling thread) and returns when all
     // have returned. body must not throw.
     void run(const std::function<void(int)>& body);
 
   private:
+    struct alignas(128) member {
+        sim_state state;
+        print_recorder recorder;
+    };
+    std::vector<std::unique_ptr<member>> members_;
     helper_team& crew_;
 };
 

@@ -21,7 +21,8 @@ void element_delays_and_apodization(const sim_state& st, const aperture& ap, con
 signal_ptr point_response(sim_state& st, const aperture& ap, const point3& P);
 
 // Scratch of a calculation's point loop, kept by the command and reused from point to point.
-struct point_scratch {
+// On cache lines of its own: the scratch of each member of a team lies beside the next one's.
+struct alignas(128) point_scratch {
     rect_scratch rect;
     std::vector<double> delays;  // of the element kinds summed here, per physical element
     std::vector<double> apods;

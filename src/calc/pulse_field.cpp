@@ -93,25 +93,6 @@ class held_responses {
     std::vector<std::vector<std::unique_ptr<block>>> blocks_;  // by member
 };
 
-// The items of parallel_pulse_columns' convolution step for its first `ready` columns: j >= 0
-// for column j, in increasing order; with a direct result, -1 - b for stretch b of its
-// storage, placed `lead` stretches ahead of the first column that reaches it.
-std::vector<int64_t> convolution_items(const direct_field_result* direct, std::size_t ready) {
-    constexpr std::size_t lead = 8;  // 16 MB: a few columns' worth of the result beyond those written
-    const std::size_t stretches = direct ? direct->stretches() : 0;
-    std::vector<int64_t> items;
-    items.reserve(ready + stretches);
-    std::size_t next = 0;  // the first stretch not yet placed
-    for (std::size_t j = 0; j < ready; ++j) {
-        if (direct) {
-            const std::size_t want = std::min(stretches, direct->last_stretch_of(j) + 1 + lead);
-            for (; next < want; ++next) items.push_back(-1 - static_cast<int64_t>(next));
-        }
-        items.push_back(static_cast<int64_t>(j));
-    }
-    return items;
-}
-
 // The pulse-convolved columns of calc_hp and calc_hhp on the team: (A) the responses of all
 // points in parallel; (B) on this thread, in point order, the kept pulse spectrum each point
 // uses, grown where the plain loop grows it (new ones made aside); (C) the convolutions in
@@ -155,7 +136,7 @@ int64_t parallel_pulse_columns(sim_state& st, point_workers& team, std::vector<s
     // the columns finish, a page is first touched by several members at once (it holds a
     // hundred columns or so), and all of them wait for it: where the memory is new to the
     // machine as well (a virtual machine's host providing it), several milliseconds each.
-    const std::vector<int64_t> items = convolution_items(direct.get(), plan.ready);
+    const std::vector<int64_t> items = direct_items(direct.get(), plan.ready);
     std::vector<signal> taken(team.states.size());  // each member's response at hand
     const point_outcome c = for_each_point(team, static_cast<int64_t>(items.size()), [&](int w, int64_t k) {
         const int64_t i = items[static_cast<std::size_t>(k)];

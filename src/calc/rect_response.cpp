@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "base/convert.h"
 #include "base/host.h"
@@ -47,17 +50,24 @@ const rect_columns& columns_of(rect_scratch& scratch, const aperture& ap, const 
     const std::size_t i = static_cast<std::size_t>(&el - ap.physical.data());
     rect_columns& c = seen->elements[i];
     if (!seen->made[i]) {
+        // Each array at its final size at once: every member of a team makes these at its
+        // first point of a call, and growing them rectangle by rectangle cost a few allocations
+        // per array.
+        const std::size_t n = el.rects.size();
         c = rect_columns{};
-        for (const rect_element& r : el.rects) {
-            c.cx.push_back(r.center.x);
-            c.cy.push_back(r.center.y);
-            c.cz.push_back(r.center.z);
-            c.tan_xz.push_back(r.tan_xz);
-            c.tan_yz.push_back(r.tan_yz);
-            c.width.push_back(r.width);
-            c.height.push_back(r.height);
-            c.delay.push_back(r.delay);
-            c.weight.push_back(r.apodization * r.width * r.height);
+        for (std::vector<double>* v : {&c.cx, &c.cy, &c.cz, &c.tan_xz, &c.tan_yz, &c.width, &c.height, &c.delay, &c.weight})
+            v->resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const rect_element& r = el.rects[k];
+            c.cx[k] = r.center.x;
+            c.cy[k] = r.center.y;
+            c.cz[k] = r.center.z;
+            c.tan_xz[k] = r.tan_xz;
+            c.tan_yz[k] = r.tan_yz;
+            c.width[k] = r.width;
+            c.height[k] = r.height;
+            c.delay[k] = r.delay;
+            c.weight[k] = r.apodization * r.width * r.height;
         }
         seen->made[i] = true;
     }

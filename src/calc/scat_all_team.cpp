@@ -353,12 +353,9 @@ int64_t parallel_pair_sums(sim_state& st, point_workers& team, const pair_job& j
         }
         count_signals(st, allocated);
     }
-    // The last chunks' signals, each on the thread that made it, and so each member's point
-    // scratch (grown there, response by response; freed on this thread it would cost the
-    // allocator's locks of every other member's arena).
+    // The last chunks' signals, each on the thread that made it.
     team.run([&](int w) {
         for (chunk_signals& held : chunks) held.release_made_by(w);
-        team.scratch[static_cast<std::size_t>(w)] = point_scratch();
     });
     written = cols && result == m;
     if (written) st.io->create_result(1, 1, 1)[0] = columns.any ? static_cast<double>(columns.s_min) / (st.fs / job.d) : 0.0;

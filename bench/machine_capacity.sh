@@ -5,7 +5,9 @@
 # memory, locks or cache lines, so whatever slows the copies down (cores that share a host
 # core, a common clock or memory bandwidth) slows a team of threads as much. The capacity is
 # the sum over the copies of (fastest lone time / that copy's time): the speed-up a perfect
-# team could reach against the fastest single core.
+# team could reach against the fastest single core. Times are the mean of a benchmark's
+# repetitions, not their least: a copy's fastest repetition tends to fall where the others
+# have finished and left the machine to it, which would overstate what all cores give at once.
 #
 #   bench/machine_capacity.sh [benchmark program] [benchmark filter]
 #
@@ -18,20 +20,20 @@ cores=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The benchmark's time on core $1 in seconds: the least of its repetitions where it reports
+# The benchmark's time on core $1 in seconds: the mean of its repetitions where it reports
 # one, else its single figure.
-least_time() {
+mean_time() {
     taskset -c "$1" "$program" --benchmark_filter="$filter" 2>/dev/null |
-        awk '/^bm_.*_min / { t = $2; u = $3; least = 1; next }
-             /^bm_/ && !least && !/_(mean|median|stddev|cv) / { t = $2; u = $3 }
+        awk '/^bm_.*_mean / { t = $2; u = $3; mean = 1; next }
+             /^bm_/ && !mean && !/_(min|median|stddev|cv) / { t = $2; u = $3 }
              END {
             if (u == "ms") t /= 1e3; else if (u == "us") t /= 1e6; else if (u == "ns") t /= 1e9
             printf "%.6f\n", t }'
 }
 
 echo "one copy alone on each core, then one copy on every core at once ($filter):"
-for c in $cores; do least_time "$c" > "$work/alone.$c"; done
-for c in $cores; do least_time "$c" > "$work/together.$c" & done
+for c in $cores; do mean_time "$c" > "$work/alone.$c"; done
+for c in $cores; do mean_time "$c" > "$work/together.$c" & done
 wait
 for c in $cores; do
     printf 'core %3s  alone %9.4f s  together %9.4f s\n' "$c" "$(cat "$work/alone.$c")" "$(cat "$work/together.$c")"
